@@ -1,0 +1,3 @@
+#include "kit/Handler.h"
+
+void BHandler::MessageReceived(BMessage*) {}

@@ -1,0 +1,66 @@
+// BView: a rectangle of a window, with child views. A view is touched only by the thread of
+// its window (or by whoever builds it before the window shows). It holds its own state;
+// the display mirrors it after each message the window handles.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/GraphicsDefs.h"
+#include "kit/Handler.h"
+#include "kit/Rect.h"
+
+class BWindow;
+
+class BView : public BHandler {
+public:
+	BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags);
+	~BView() override;
+
+	// Frame in the parent's coordinates; Bounds in the view's own, left-top at (0, 0).
+	BRect Frame() const { return fFrame; }
+	BRect Bounds() const { return BRect(0, 0, fFrame.Width(), fFrame.Height()); }
+	uint32 ResizingMode() const { return fResizingMode; }
+	uint32 Flags() const { return fFlags; }
+
+	// Takes ownership of `child`.
+	void AddChild(BView* child);
+	BView* Parent() const { return fParent; }
+	BWindow* Window() const { return fWindow; }
+	int32 CountChildren() const { return static_cast<int32>(fChildren.size()); }
+	BView* ChildAt(int32 index) const;
+
+	void SetLowColor(rgb_color color) { fLowColor = color; }
+	rgb_color LowColor() const { return fLowColor; }
+	void SetViewColor(rgb_color color);
+	rgb_color ViewColor() const { return fViewColor; }
+
+	virtual void MakeFocus(bool focus = true);
+	bool IsFocus() const;
+
+	// Moves and resizes the view; calls FrameResized when the size changed and the view
+	// asked for frame events.
+	void MoveTo(float x, float y);
+	void ResizeTo(float width, float height);
+
+	virtual void AttachedToWindow() {}
+	virtual void FrameResized(float width, float height);
+
+protected:
+	// Tells the window that something the display shows has changed.
+	void Changed();
+
+private:
+	friend class BWindow;
+	void SetWindow(BWindow* window);
+
+	BRect fFrame;
+	uint32 fResizingMode;
+	uint32 fFlags;
+	BView* fParent = nullptr;
+	BWindow* fWindow = nullptr;
+	std::vector<std::unique_ptr<BView>> fChildren;
+	rgb_color fLowColor{255, 255, 255, 255};
+	rgb_color fViewColor{255, 255, 255, 255};
+};

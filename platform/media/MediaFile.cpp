@@ -1,0 +1,88 @@
+#include "media/MediaFile.h"
+
+#include <mutex>
+#include <utility>
+
+#include "kit/Entry.h"
+#include "media/MediaReader.h"
+
+namespace {
+
+std::mutex gFactoryMutex;
+MediaReaderFactory gFactory;
+
+std::unique_ptr<MediaReader> MakeReader(const entry_ref& ref)
+{
+	MediaReaderFactory factory;
+	{
+		std::lock_guard guard(gFactoryMutex);
+		factory = gFactory;
+	}
+	return factory ? factory(ref) : OpenFFmpegReader(ref);
+}
+
+}  // namespace
+
+void SetMediaReaderFactory(MediaReaderFactory factory)
+{
+	std::lock_guard guard(gFactoryMutex);
+	gFactory = std::move(factory);
+}
+
+BMediaFile::BMediaFile(const entry_ref* ref) : fInitStatus(B_BAD_VALUE)
+{
+	if (ref == nullptr)
+		return;
+	fReader = MakeReader(*ref);
+	fInitStatus = fReader ? fReader->InitCheck() : B_NO_MEMORY;
+}
+
+BMediaFile::~BMediaFile()
+{
+	// Tracks go before the reader they came from.
+	fTracks.clear();
+	fReader.reset();
+}
+
+status_t BMediaFile::InitCheck() const
+{
+	return fInitStatus;
+}
+
+const char* BMediaFile::Copyright() const
+{
+	return fInitStatus == B_OK ? fReader->Copyright() : nullptr;
+}
+
+int32 BMediaFile::CountTracks() const
+{
+	return fInitStatus == B_OK ? fReader->CountTracks() : 0;
+}
+
+status_t BMediaFile::GetFileFormatInfo(media_file_format* info) const
+{
+	if (fInitStatus != B_OK)
+		return fInitStatus;
+	if (info == nullptr)
+		return B_BAD_VALUE;
+	return fReader->GetFileFormatInfo(info);
+}
+
+BMediaTrack* BMediaFile::TrackAt(long index)
+{
+	if (fInitStatus != B_OK || index < 0 || index >= CountTracks())
+		return nullptr;
+	auto reader = fReader->OpenTrack(static_cast<int32>(index));
+	if (!reader)
+		return nullptr;
+	fTracks.push_back(std::make_unique<BMediaTrack>(std::move(reader)));
+	return fTracks.back().get();
+}
+
+status_t BMediaFile::ReleaseAllTracks()
+{
+	if (fInitStatus != B_OK)
+		return fInitStatus;
+	fTracks.clear();
+	return fReader->ReleaseAllTracks();
+}

@@ -1,0 +1,35 @@
+// BMediaFile: one opened media file and its tracks. Made, used and deleted on one thread
+// (the window thread handling a drop).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "kit/SupportDefs.h"
+#include "media/MediaDefs.h"
+#include "media/MediaTrack.h"
+
+struct entry_ref;
+class MediaReader;
+
+class BMediaFile {
+public:
+	explicit BMediaFile(const entry_ref* ref);
+	virtual ~BMediaFile();
+
+	BMediaFile(const BMediaFile&) = delete;
+	BMediaFile& operator=(const BMediaFile&) = delete;
+
+	status_t InitCheck() const;
+	const char* Copyright() const;
+	int32 CountTracks() const;
+	status_t GetFileFormatInfo(media_file_format* info) const;
+	// Owned by the file until ReleaseAllTracks; null when the track cannot be had.
+	BMediaTrack* TrackAt(long index);
+	status_t ReleaseAllTracks();
+
+private:
+	std::unique_ptr<MediaReader> fReader;
+	status_t fInitStatus;
+	std::vector<std::unique_ptr<BMediaTrack>> fTracks;
+};

@@ -1,0 +1,37 @@
+#include "media/MediaTrack.h"
+
+#include "media/MediaReader.h"
+
+BMediaTrack::BMediaTrack(std::unique_ptr<TrackReader> reader) : fReader(std::move(reader)) {}
+
+BMediaTrack::~BMediaTrack() = default;
+
+status_t BMediaTrack::InitCheck() const
+{
+	return fReader->InitCheck();
+}
+
+int64 BMediaTrack::CountFrames() const
+{
+	return fReader->CountFrames();
+}
+
+bigtime_t BMediaTrack::Duration() const
+{
+	return fReader->Duration();
+}
+
+status_t BMediaTrack::EncodedFormat(media_format* format) const
+{
+	return format != nullptr ? fReader->EncodedFormat(format) : B_BAD_VALUE;
+}
+
+status_t BMediaTrack::DecodedFormat(media_format* format)
+{
+	return format != nullptr ? fReader->DecodedFormat(format) : B_BAD_VALUE;
+}
+
+status_t BMediaTrack::GetCodecInfo(media_codec_info* info) const
+{
+	return info != nullptr ? fReader->GetCodecInfo(info) : B_BAD_VALUE;
+}
