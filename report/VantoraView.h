@@ -2,11 +2,14 @@
 // dropped file. Everything here runs on the thread of the window that holds the view.
 #pragma once
 
+#include <string>
+
 #include "kit/TextView.h"
 #include "media/MediaDefs.h"
 
 class BMediaFile;
 class BMediaTrack;
+struct FileReport;
 
 class VantoraView : public BTextView {
 public:
@@ -53,6 +56,19 @@ public:
 	void PrintLine(const char* format);
 
 private:
-	char fLineBuffer[512];
-	char fPrefix[512];
+	// Saves the whole prefix, may append words, and puts it back when it goes out of scope.
+	class PrefixScope;
+	// Unit tests read and set the prefix through this.
+	friend class VantoraViewProbe;
+	// The command-line reporter needs to know whether the drop found a media file.
+	friend FileReport MakeFileReport(const std::string& path);
+
+	// A report line without its prefix, after formatting and fitting into fLineBuffer.
+	void WriteFormatted(const char* format, ...);
+
+	// Zeroed so that a view used before any message (tests, benchmarks) starts clean.
+	char fLineBuffer[512] = {};
+	char fPrefix[512] = {};
+	// InitCheck of the file of the last drop; B_NO_INIT when that drop carried no file.
+	status_t fFileStatus = B_NO_INIT;
 };
