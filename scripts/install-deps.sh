@@ -9,6 +9,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool xclip x11-utils
+  dpkg-dev desktop-file-utils appstream librsvg2-bin man-db groff-base
 )
 if [ "$#" -gt 0 ]; then packages+=("$@"); fi
 

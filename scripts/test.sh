@@ -21,4 +21,7 @@ run_suite "tests" "$root/build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "tests under ASan+UBSan" "$root/build-asan"
 
+echo "=== package"
+"$root/scripts/package-check.sh" "$root/build" || status=1
+
 exit $status

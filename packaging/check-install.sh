@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# check-install.sh BUILD DEST APP_ID [EXECUTABLE...]: installs BUILD into the prefix DEST and
+# checks that the installed tree is what a desktop expects of the program.
+set -uo pipefail
+build=$1 dest=$2 id=$3; shift 3
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+rm -rf "$dest"
+if ! cmake --install "$build" --prefix "$dest" >/dev/null; then
+  echo "FAIL: cmake --install $build"; exit 1
+fi
+
+for exe in "$@"; do
+  [ -x "$dest/bin/$exe" ] || fail "bin/$exe is not installed"
+done
+
+desktop=$dest/share/applications/$id.desktop
+metainfo=$dest/share/metainfo/$id.metainfo.xml
+[ -f "$desktop" ] || { echo "FAIL: desktop entry $desktop is missing"; exit 1; }
+[ -f "$metainfo" ] || { echo "FAIL: metainfo $metainfo is missing"; exit 1; }
+
+desktop-file-validate "$desktop" || fail "desktop-file-validate $desktop"
+appstreamcli validate-tree --no-net "$dest" || fail "appstreamcli validate-tree $dest"
+
+# The program opens no documents given at launch, so Exec carries no field codes that
+# would make a file manager offer it for files.
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+case $exec_line in
+  *%*) fail "Exec=$exec_line carries a field code" ;;
+esac
+grep -q '^MimeType=' "$desktop" && fail "the desktop entry claims MIME types it cannot open"
+program=${exec_line%% *}
+for exe in "$@"; do
+  [ "$exe" = "$program" ] || continue
+  [ -x "$dest/bin/$program" ] || fail "Exec=$program is not an installed program"
+done
+
+# The icon the entry names must exist in the hicolor theme, as SVG and as bitmaps of the
+# size their folder claims.
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[ "$icon" = "$id" ] || fail "Icon=$icon is not the application id $id"
+hicolor=$dest/share/icons/hicolor
+[ -f "$hicolor/scalable/apps/$icon.svg" ] || fail "scalable icon $icon.svg is missing"
+pngs=0
+for png in "$hicolor"/*x*/apps/"$icon".png; do
+  [ -f "$png" ] || continue
+  pngs=$((pngs + 1))
+  size=$(basename "$(dirname "$(dirname "$png")")")
+  read -r sig1 sig2 sig3 sig4 < <(od -An -tx1 -N4 "$png")
+  [ "$sig1$sig2$sig3$sig4" = "89504e47" ] || { fail "$png is not a PNG"; continue; }
+  read -r w1 w2 w3 w4 h1 h2 h3 h4 < <(od -An -tu1 -j16 -N8 "$png")
+  w=$(( (w1 << 24) | (w2 << 16) | (w3 << 8) | w4 ))
+  h=$(( (h1 << 24) | (h2 << 16) | (h3 << 8) | h4 ))
+  [ "${w}x${h}" = "$size" ] || fail "$png is ${w}x${h}, not $size"
+done
+[ "$pngs" -gt 0 ] || fail "no PNG icon installed (is rsvg-convert there?)"
+
+# Man pages are where man looks for them, compressed, and render.
+for page in vantora vantora-report; do
+  man_file=$dest/share/man/man1/$page.1.gz
+  [ -f "$man_file" ] || { fail "man page $page.1.gz is missing"; continue; }
+  found=$(MANPATH="$dest/share/man" man -w "$page" 2>/dev/null)
+  [ "$found" = "$man_file" ] || fail "man -w $page finds '$found', not $man_file"
+  gzip -t "$man_file" || fail "$man_file is not valid gzip"
+done
+
+[ "$status" -eq 0 ] && echo "ok: installed tree $dest"
+exit $status

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# package-check.sh [BUILD_DIR]: builds the Debian package from BUILD_DIR (default: build),
+# installs it on this machine, runs the installed programs, and removes the package again.
+# Refuses to run when a package named vantora is already installed, so it never replaces
+# or removes an installation it did not make.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+package=vantora
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+apt() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o DPkg::Lock::Timeout=300 "$@"; }
+installed() { dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; }
+fail() { echo "package-check: FAIL: $*" >&2; exit 1; }
+
+if installed; then
+  fail "$package is already installed here; remove it first (apt-get remove $package)"
+fi
+
+work=$(mktemp -d /tmp/vantora-package.XXXXXX)
+chmod 755 "$work"  # apt reads the .deb as its unprivileged user
+we_installed=false
+cleanup() {
+  if $we_installed && installed; then
+    echo "--- removing $package"
+    apt remove "$package" >/dev/null || echo "package-check: could not remove $package" >&2
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "--- building the package from $build"
+"$root/scripts/build.sh" "$build"
+(cd "$build" && cpack -G DEB -B "$work" >/dev/null)
+debs=("$work"/"$package"_*.deb)
+[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single $package .deb in $work"
+deb=${debs[0]}
+chmod 644 "$deb"
+dpkg-deb --info "$deb" | sed -n 's/^ \(Package\|Version\|Section\|Maintainer\|Depends\):/  \1:/p'
+
+echo "--- installing $(basename "$deb")"
+we_installed=true
+apt install --no-install-recommends "$deb" >/dev/null
+installed || fail "$package is not installed after apt-get install"
+
+# Only what the package put on the system: no build tree on the way.
+run() { env -i PATH=/usr/bin:/bin HOME="$work" LC_ALL=C.UTF-8 "$@"; }
+report=/usr/bin/vantora-report
+dpkg -L "$package" | grep -qx "$report" || fail "the package does not hold $report"
+
+# Every shared library the installed programs load belongs to a package in Depends.
+# Merged /usr: dpkg knows a library by one of its names only.
+owner_of() {
+  local lib=$1 real candidate
+  real=$(readlink -f "$lib")
+  for candidate in "$lib" "/usr$lib" "${lib#/usr}" "$real" "/usr$real" "${real#/usr}"; do
+    dpkg -S "$candidate" 2>/dev/null | head -n1 | cut -d: -f1 && return 0
+  done
+  return 1
+}
+depends=$(dpkg-query -W -f='${Depends}' "$package" | tr ',|' '\n\n' | sed 's/^ *//; s/[ (:].*//')
+for exe in $(dpkg -L "$package" | grep '^/usr/bin/'); do
+  while read -r lib; do
+    owner=$(owner_of "$lib") || fail "$exe loads $lib, which no package owns"
+    grep -qxF "$owner" <<<"$depends" ||
+      fail "$exe loads $lib from $owner, which Depends does not name: $(echo $depends)"
+  done < <(run ldd "$exe" | awk '$2 == "=>" && $3 ~ /^\// { print $3 }')
+done
+
+help=$(run "$report" --help) || fail "$report --help exits $?"
+grep -q '^Usage: vantora-report' <<<"$help" || fail "$report --help prints no usage: $help"
+
+wav=$work/tone.wav
+ffmpeg -v error -y -f lavfi -i "sine=frequency=440:duration=0.25" -ac 2 -ar 44100 \
+  -c:a pcm_s16le "$wav"
+out=$(cd "$work" && run "$report" "$wav") || fail "$report $wav exits $?: $out"
+for line in "BMediaFile info :" "1 track(s)" "BMediaTrack #0 info :"; do
+  grep -qxF "$line" <<<"$out" || fail "the report of $wav has no line '$line':"$'\n'"$out"
+done
+
+notmedia=$work/notes.txt
+echo "not a media file" >"$notmedia"
+set +e
+out=$(run "$report" "$notmedia" 2>/dev/null); rc=$?
+set -e
+[ "$rc" -eq 1 ] || fail "$report on a text file exits $rc, not 1"
+[ "$out" = "Not a valid media file" ] || fail "$report on a text file prints: $out"
+
+[ "$(run man -w vantora-report)" = /usr/share/man/man1/vantora-report.1.gz ] ||
+  fail "man -w vantora-report does not find the installed page"
+desktop-file-validate /usr/share/applications/com.tamsel.Vantora.desktop ||
+  fail "the installed desktop entry does not validate"
+
+if dpkg -L "$package" | grep -qx /usr/bin/vantora; then
+  # The window program must start from its installed path and keep running until stopped.
+  set +e
+  run QT_QPA_PLATFORM=offscreen timeout 5 /usr/bin/vantora; rc=$?
+  set -e
+  [ "$rc" -eq 124 ] || fail "/usr/bin/vantora ended by itself with status $rc"
+fi
+
+echo "--- removing $package"
+apt remove "$package" >/dev/null
+! installed || fail "$package is still installed after apt-get remove"
+[ ! -e "$report" ] || fail "$report is still there after removal"
+we_installed=false
+echo "package-check: ok"
