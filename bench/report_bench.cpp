@@ -1,0 +1,158 @@
+// Report benchmarks: the writer alone on filled records, and the report of real files made
+// with the ffmpeg tool, end to end through ReportFile.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "ReportFile.h"
+#include "VantoraView.h"
+
+namespace {
+
+media_format FilledVideoFormat()
+{
+	media_format format;
+	format.type = B_MEDIA_ENCODED_VIDEO;
+	format.require_flags = 0xF;
+	format.deny_flags = 0x5;
+	auto& video = format.u.encoded_video;
+	video.output.field_rate = 29.97f;
+	video.output.interlace = 1;
+	video.output.last_active = 1079;
+	video.output.orientation = 1;
+	video.output.pixel_width_aspect = 1;
+	video.output.pixel_height_aspect = 1;
+	video.output.display.format = B_YCbCr420;
+	video.output.display.line_width = 1920;
+	video.output.display.line_count = 1080;
+	video.output.display.flags = 0xF;
+	video.avg_bit_rate = 8e6f;
+	video.max_bit_rate = 12e6f;
+	video.frame_size = 1920 * 1080;
+	return format;
+}
+
+media_format FilledAudioFormat()
+{
+	media_format format;
+	format.type = B_MEDIA_RAW_AUDIO;
+	auto& audio = format.u.raw_audio;
+	audio.frame_rate = 44100;
+	audio.channel_count = 2;
+	audio.format = B_AUDIO_SHORT;
+	audio.byte_order = B_MEDIA_LITTLE_ENDIAN;
+	audio.buffer_size = 4096;
+	audio.channel_mask = 0x3;
+	audio.valid_bits = 16;
+	return format;
+}
+
+size_t CountLines(const char* text)
+{
+	size_t lines = 0;
+	for (; *text != '\0'; ++text)
+		lines += *text == '\n';
+	return lines;
+}
+
+// One media_format section into a fresh view: what every track costs twice.
+void BM_PrintMediaFormat(benchmark::State& state, media_format format)
+{
+	size_t lines = 0;
+	for (auto _ : state) {
+		VantoraView view(BRect(0, 0, 299, 299));
+		view.Delete(0, view.TextLength());
+		view.PrintMediaFormat(format);
+		lines += CountLines(view.Text());
+		benchmark::DoNotOptimize(view.Text());
+	}
+	state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines),
+		benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(BM_PrintMediaFormat, encoded_video, FilledVideoFormat());
+BENCHMARK_CAPTURE(BM_PrintMediaFormat, raw_audio, FilledAudioFormat());
+
+// Many lines into one view: the cost of a long report growing its text.
+void BM_PrintLineLongReport(benchmark::State& state)
+{
+	const auto count = static_cast<size_t>(state.range(0));
+	for (auto _ : state) {
+		VantoraView view(BRect(0, 0, 299, 299));
+		view.Delete(0, view.TextLength());
+		for (size_t i = 0; i < count; ++i)
+			view.PrintLine("channel count : %lu\n", static_cast<unsigned long>(i));
+		benchmark::DoNotOptimize(view.Text());
+	}
+	state.counters["lines/s"] = benchmark::Counter(
+		static_cast<double>(count * state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PrintLineLongReport)->Arg(100)->Arg(10000);
+
+// Real files, made once into a temporary directory.
+class MediaFiles {
+public:
+	MediaFiles()
+	{
+		char pattern[] = "/tmp/vantora-bench-XXXXXX";
+		if (mkdtemp(pattern) == nullptr)
+			return;
+		fDir = pattern;
+		fReady = Make("sine.wav", "-f lavfi -i sine=frequency=440:duration=2 -ac 2 -c:a pcm_s16le")
+			&& Make("clip.mp4",
+				"-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi "
+				"-i sine=duration=2 -c:v mpeg4 -c:a aac -shortest");
+	}
+	~MediaFiles()
+	{
+		if (!fDir.empty()) {
+			std::error_code ignored;
+			std::filesystem::remove_all(fDir, ignored);
+		}
+	}
+	bool Ready() const { return fReady; }
+	std::string Path(const char* name) const { return fDir + "/" + name; }
+
+private:
+	bool Make(const char* name, const char* input)
+	{
+		const std::string command = "ffmpeg -nostdin -v error -y " + std::string(input) + " '"
+			+ Path(name) + "' 2>/dev/null";
+		return std::system(command.c_str()) == 0;
+	}
+
+	std::string fDir;
+	bool fReady = false;
+};
+
+const MediaFiles& Files()
+{
+	static const MediaFiles files;
+	return files;
+}
+
+void BM_ReportFile(benchmark::State& state, const char* name)
+{
+	if (!Files().Ready()) {
+		state.SkipWithError("the ffmpeg tool is missing or could not make the sample files");
+		return;
+	}
+	const std::string path = Files().Path(name);
+	size_t lines = 0;
+	for (auto _ : state) {
+		const FileReport report = MakeFileReport(path);
+		lines += CountLines(report.text.c_str());
+		benchmark::DoNotOptimize(report.text.data());
+	}
+	state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines),
+		benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(BM_ReportFile, wav, "sine.wav")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ReportFile, mp4, "clip.mp4")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

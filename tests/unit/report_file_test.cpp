@@ -1,0 +1,330 @@
+// The drop handler and the file and track sections, on scripted media files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ReportFile.h"
+#include "kit/GraphicsDefs.h"
+#include "kit/Message.h"
+#include "kit/Window.h"
+#include "report_scripted_media.h"
+#include "report_support.h"
+
+namespace {
+
+template <size_t N>
+void Fill(char (&field)[N], const char* text)
+{
+	std::memset(field, 0, N);
+	std::strncpy(field, text, N);
+}
+
+// A main window without a display, holding the info view.
+struct DropTarget {
+	BWindow window{BRect(100, 100, 399, 399), "Vantora.C", B_TITLED_WINDOW_LOOK,
+		B_NORMAL_WINDOW_FEEL, 0};
+	VantoraView* view = new VantoraView(window.Bounds());
+
+	DropTarget() { window.AddChild(view); }
+
+	void Send(BMessage& message)
+	{
+		window.Lock();
+		window.DispatchMessage(&message, view);
+		window.Unlock();
+	}
+	void Drop(const std::vector<std::string>& paths)
+	{
+		BMessage message(0x64617461);  // any code: only the drop mark counts
+		message.SetDropped(true);
+		for (const auto& path : paths)
+			message.AddRef("refs", entry_ref(path));
+		Send(message);
+	}
+	std::string Text() const { return view->Text(); }
+};
+
+TrackScript PlainTrack()
+{
+	TrackScript track;
+	track.frames = 44100;
+	track.duration = 1000000;
+	track.encoded.type = B_MEDIA_MULTISTREAM;
+	track.decoded.type = B_MEDIA_TIMECODE;
+	Fill(track.codec.pretty_name, "PCM decoder");
+	Fill(track.codec.short_name, "pcm");
+	return track;
+}
+
+FileScript WavScript()
+{
+	FileScript script;
+	script.copyright = "(c) 2024 Test Suite";
+	script.fileFormat.capabilities = 0x21;
+	script.fileFormat.family = B_WAV_FORMAT_FAMILY;
+	script.fileFormat.version = 100;
+	Fill(script.fileFormat.mime_type, "audio/x-wav");
+	Fill(script.fileFormat.pretty_name, "WAV file");
+	Fill(script.fileFormat.short_name, "wav");
+	Fill(script.fileFormat.file_extension, "wav");
+	return script;
+}
+
+const std::vector<std::string> kWavFileFormatLines = {
+	"media_file_format capabilities : [begin]",
+	"media_file_format capabilities : readable",
+	"media_file_format capabilities : knows raw audio",
+	"media_file_format capabilities : [end]",
+	"media_file_format family : wav",
+	"media_file_format version : 100",
+	"media_file_format mime type : audio/x-wav",
+	"media_file_format pretty name : WAV file",
+	"media_file_format short name : wav",
+	"media_file_format file extension : wav",
+};
+
+std::vector<std::string> Concat(std::vector<std::vector<std::string>> parts)
+{
+	std::vector<std::string> all;
+	for (auto& part : parts)
+		all.insert(all.end(), part.begin(), part.end());
+	return all;
+}
+
+TEST(FileReport, WholeReportOfOneTrack)
+{
+	FileScript script = WavScript();
+	TrackScript track = PlainTrack();
+	track.frames = 5000000000LL;
+	track.duration = -1;
+	track.decodedStatus = ENOTSUP;
+	script.tracks = {track};
+	ScriptedMedia media(script);
+
+	const FileReport report = MakeFileReport("/home/user/music/clip.wav");
+	EXPECT_EQ(report.status, B_OK);
+	EXPECT_EQ(report.title, "clip.wav");
+	EXPECT_EQ(report.text, Joined(Concat({
+		{"BMediaFile info :", "copyright : (c) 2024 Test Suite", "1 track(s)"},
+		kWavFileFormatLines,
+		{
+			"",
+			"BMediaTrack #0 info :",
+			"BMediaTrack length : 5000000000 frames",
+			"BMediaTrack duration : -1 microseconds",
+			"encoded media_format type : multistream",
+			"encoded media_format require media_format_flags : [begin]",
+			"encoded media_format require media_format_flags : [end]",
+			"encoded media_format deny media_format_flags : [begin]",
+			"encoded media_format deny media_format_flags : [end]",
+			"encoded media_format unknown media format type",
+			"error getting decoded media format : Operation not supported",
+			"media_codec_info pretty name : PCM decoder",
+			"media_codec_info short name : pcm",
+		},
+	})));
+	EXPECT_EQ(media.Log().opened, std::vector<std::string>{"/home/user/music/clip.wav"});
+	EXPECT_EQ(media.Log().releases, 1);
+	EXPECT_EQ(media.Log().readersAlive, 0);
+}
+
+TEST(FileReport, InvalidFileGivesOneLineAndTheTitle)
+{
+	FileScript script = WavScript();
+	script.init = ENOENT;
+	ScriptedMedia media(script);
+	const FileReport report = MakeFileReport("/tmp/notes.txt");
+	EXPECT_EQ(report.text, "Not a valid media file\n");
+	EXPECT_EQ(report.title, "notes.txt");
+	EXPECT_EQ(report.status, ENOENT);
+	EXPECT_EQ(media.Log().releases, 0);
+	EXPECT_EQ(media.Log().readersAlive, 0);
+}
+
+TEST(FileReport, TrackFailuresAreLinesAndTheNextTrackFollows)
+{
+	FileScript script = WavScript();
+	TrackScript nullTrack;
+	nullTrack.null = true;
+	TrackScript brokenTrack;
+	brokenTrack.init = EIO;
+	TrackScript silentTrack = PlainTrack();
+	silentTrack.encodedStatus = EINVAL;
+	silentTrack.decodedStatus = ENODATA;
+	silentTrack.codecStatus = ENOENT;
+	script.tracks = {nullTrack, brokenTrack, silentTrack};
+	ScriptedMedia media(script);
+
+	const auto lines = Lines(ReportFile("/x/three.mov"));
+	const std::vector<std::string> tail(lines.begin() + 13, lines.end());
+	EXPECT_EQ(tail, (std::vector<std::string>{
+		"",
+		"BMediaTrack #0 info :",
+		"NULL track",
+		"",
+		"BMediaTrack #1 info :",
+		"error initializing track : Input/output error",
+		"",
+		"BMediaTrack #2 info :",
+		"BMediaTrack length : 44100 frames",
+		"BMediaTrack duration : 1000000 microseconds",
+		"error getting encoded media format : Invalid argument",
+		"error getting decoded media format : No data available",
+		"error getting media : No such file or directory",
+	}));
+	EXPECT_EQ(media.Log().releases, 1);
+}
+
+TEST(FileReport, FailedReleaseEndsTheReport)
+{
+	FileScript script = WavScript();
+	script.tracks = {PlainTrack()};
+	script.releaseStatus = EIO;
+	ScriptedMedia media(script);
+	const std::string text = ReportFile("/x/a.wav");
+	const std::string last = "media_codec_info short name : pcm\n\nerror in ReleaseAllTracks : "
+							 "Input/output error\n";
+	ASSERT_GE(text.size(), last.size());
+	EXPECT_EQ(text.substr(text.size() - last.size()), last);
+}
+
+TEST(FileReport, NoTracksOrANegativeCountGiveNoTrackSection)
+{
+	for (int32 count : {0, -3, INT32_MIN}) {
+		SCOPED_TRACE(count);
+		FileScript script = WavScript();
+		script.tracks = {PlainTrack()};
+		script.trackCount = count;
+		script.releaseStatus = EIO;
+		ScriptedMedia media(script);
+		EXPECT_EQ(ReportFile("/x/a.wav"), Joined(Concat({
+			{"BMediaFile info :", "copyright : (c) 2024 Test Suite",
+				std::to_string(count) + " track(s)"},
+			kWavFileFormatLines,
+			{"", "error in ReleaseAllTracks : Input/output error"},
+		})));
+	}
+}
+
+TEST(FileReport, MissingCopyrightAndFailedFileFormat)
+{
+	FileScript script = WavScript();
+	script.copyright.reset();
+	script.fileFormatStatus = ENODATA;
+	script.tracks = {PlainTrack()};
+	ScriptedMedia media(script);
+	const auto lines = Lines(ReportFile("/x/a.wav"));
+	ASSERT_GE(lines.size(), 7u);
+	EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 7),
+		(std::vector<std::string>{"BMediaFile info :", "No copyright info", "1 track(s)",
+			"Error in GetFormatFileInfo : No data available", "", "BMediaTrack #0 info :",
+			"BMediaTrack length : 44100 frames"}));
+}
+
+TEST(FileReport, OverlongCopyrightStaysOnItsOwnLine)
+{
+	for (size_t length : {498u, 499u, 2000u}) {
+		SCOPED_TRACE(length);
+		FileScript script = WavScript();
+		script.copyright = std::string(length, 'c');
+		ScriptedMedia media(script);
+		const auto lines = Lines(ReportFile("/x/a.wav"));
+		ASSERT_GE(lines.size(), 3u);
+		EXPECT_EQ(lines[1], "copyright : " + std::string(std::min<size_t>(length, 498), 'c'));
+		EXPECT_EQ(lines[2], "0 track(s)");
+	}
+}
+
+TEST(FileReport, DecoderIsAskedWithTheEncodedRecord)
+{
+	FileScript script = WavScript();
+	TrackScript track = PlainTrack();
+	track.encoded.type = B_MEDIA_ENCODED_AUDIO;
+	track.encoded.require_flags = 0x3;
+	track.encoded.u.encoded_audio.output.frame_rate = 48000;
+	track.encoded.u.encoded_audio.bit_rate = 320000;
+	track.encoded.u.encoded_audio.encoding = 77;
+	TrackScript failing = PlainTrack();
+	failing.encodedStatus = EINVAL;
+	script.tracks = {track, failing};
+	ScriptedMedia media(script);
+	ReportFile("/x/a.mp3");
+
+	const auto& requests = media.Log().decodeRequests;
+	ASSERT_EQ(requests.size(), 2u);
+	EXPECT_EQ(std::memcmp(&requests[0], &track.encoded, sizeof(media_format)), 0);
+	// When the encoded format cannot be had, the same untouched record is the request.
+	const media_format untouched;
+	EXPECT_EQ(std::memcmp(&requests[1], &untouched, sizeof(media_format)), 0);
+}
+
+TEST(FileReport, ErrorLinesHaveNoPrefixBetweenSections)
+{
+	FileScript script = WavScript();
+	TrackScript track = PlainTrack();
+	track.encoded.type = B_MEDIA_RAW_AUDIO;
+	track.decodedStatus = EIO;
+	track.codecStatus = EIO;
+	script.tracks = {track};
+	ScriptedMedia media(script);
+	const auto lines = Lines(ReportFile("/x/a.wav"));
+	ASSERT_GE(lines.size(), 2u);
+	EXPECT_EQ(lines[lines.size() - 2], "error getting decoded media format : Input/output error");
+	EXPECT_EQ(lines.back(), "error getting media : Input/output error");
+}
+
+TEST(DropHandling, OnlyTheFirstRefIsReported)
+{
+	ScriptedMedia media(WavScript());
+	DropTarget target;
+	target.Drop({"/a/first.wav", "/b/second.wav", "/c/third.wav"});
+	EXPECT_EQ(media.Log().opened, std::vector<std::string>{"/a/first.wav"});
+	EXPECT_STREQ(target.window.Title(), "first.wav");
+	EXPECT_EQ(Lines(target.Text()).at(0), "BMediaFile info :");
+}
+
+TEST(DropHandling, DropWithoutRefsEmptiesTheViewAndKeepsTheTitle)
+{
+	ScriptedMedia media(WavScript());
+	DropTarget target;
+	target.Drop({"/a/first.wav"});
+	ASSERT_STREQ(target.window.Title(), "first.wav");
+	target.Drop({});
+	EXPECT_EQ(target.Text(), "");
+	EXPECT_STREQ(target.window.Title(), "first.wav");
+	EXPECT_EQ(media.Log().opened.size(), 1u);
+}
+
+TEST(DropHandling, MessageNotDroppedLeavesTheTextAndEmptiesThePrefix)
+{
+	ScriptedMedia media(WavScript());
+	DropTarget target;
+	VantoraViewProbe::SetPrefix(*target.view, "stale ");
+	BMessage message(0x64617461);  // any code: only the drop mark counts
+	message.AddRef("refs", entry_ref("/a/first.wav"));
+	target.Send(message);
+	EXPECT_EQ(target.Text(), "Drop a file here");
+	EXPECT_STREQ(target.window.Title(), "Vantora.C");
+	EXPECT_EQ(VantoraViewProbe::Prefix(*target.view)[0], '\0');
+	EXPECT_TRUE(media.Log().opened.empty());
+}
+
+TEST(DropHandling, EachDropReplacesTheWholeTextAndStartsWithAnEmptyPrefix)
+{
+	FileScript script = WavScript();
+	script.init = EACCES;
+	ScriptedMedia media(script);
+	DropTarget target;
+	target.view->SetText("old report\nmore\n");
+	target.view->Select(3, 7);
+	VantoraViewProbe::SetPrefix(*target.view, "stale ");
+	target.Drop({"/a/locked.wav"});
+	EXPECT_EQ(target.Text(), "Not a valid media file\n");
+	target.Drop({"/a/locked.wav"});
+	EXPECT_EQ(target.Text(), "Not a valid media file\n");
+	EXPECT_STREQ(target.window.Title(), "locked.wav");
+}
+
+}  // namespace
