@@ -1,26 +1,88 @@
 #include "kit/Looper.h"
 
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <utility>
 
+#include "kit/GraphicsDefs.h"
+#include "kit/LooperPort.h"
 #include "kit/Message.h"
 
-struct BLooper::State {
-	std::recursive_mutex lock;
-	std::thread::id owner;
-	int lockCount = 0;
-	std::mutex queueMutex;
-	std::deque<std::pair<std::unique_ptr<BMessage>, BHandler*>> queue;
-};
-
-BLooper::BLooper(const char* name) : BHandler(name), fState(std::make_unique<State>())
+BLooper::BLooper(const char* name) : BHandler(name), fPort(std::make_shared<LooperPort>(this))
 {
 	SetLooper(this);
 }
 
-BLooper::~BLooper() = default;
+BLooper::~BLooper()
+{
+	fPort->Close();
+	if (fThread.joinable()) {
+		if (fThread.get_id() == std::this_thread::get_id())
+			fThread.detach();
+		else
+			fThread.join();
+	}
+	std::lock_guard guard(fHandlersMutex);
+	for (auto& [token, handler] : fHandlers)
+		handler->SetLooper(nullptr);
+	fHandlers.clear();
+	SetLooper(nullptr);
+}
+
+void BLooper::Run()
+{
+	if (fThread.joinable() || fPort->IsClosed())
+		return;
+	fThread = std::thread([this] { Loop(); });
+}
+
+void BLooper::Loop()
+{
+	fPort->SetLoopThread(std::this_thread::get_id());
+	LooperPort::Envelope envelope;
+	while (fPort->Next(&envelope)) {
+		if (fPort->Lock(B_INFINITE_TIMEOUT) != B_OK)
+			break;
+		BHandler* target = envelope.target == 0 ? this : FindHandler(envelope.target);
+		// A message for a handler that has gone is dropped.
+		if (target != nullptr)
+			DispatchMessage(envelope.message.get(), target);
+		envelope.message.reset();
+		Unlock();
+	}
+	fPort->LockForTeardown();
+	fPort->Drain();
+	fPort->Unlock();
+	LoopEnded();
+}
+
+void BLooper::Quit()
+{
+	fPort->Close();
+	if (!fThread.joinable() || IsLoopThread() || fPort->HeldByCaller())
+		return;
+	fThread.join();
+}
+
+bool BLooper::IsRunning() const
+{
+	return fThread.joinable() && !fPort->IsClosed();
+}
+
+bool BLooper::IsLoopThread() const
+{
+	return fPort->IsLoopThread();
+}
+
+void BLooper::JoinThread()
+{
+	if (fThread.joinable() && fThread.get_id() != std::this_thread::get_id())
+		fThread.join();
+}
+
+void BLooper::DetachThread()
+{
+	if (fThread.joinable())
+		fThread.detach();
+}
 
 status_t BLooper::PostMessage(uint32 code)
 {
@@ -32,40 +94,71 @@ status_t BLooper::PostMessage(BMessage* message, BHandler* target)
 	std::unique_ptr<BMessage> owned(message);
 	if (!owned)
 		return B_BAD_VALUE;
-	std::lock_guard guard(fState->queueMutex);
-	fState->queue.emplace_back(std::move(owned), target);
-	return B_OK;
+	if (target != nullptr && target != this && target->Looper() != this)
+		return B_BAD_HANDLER;
+	const int64 token = target == nullptr || target == this ? 0 : target->Token();
+	return fPort->Post(std::move(owned), token);
 }
 
 bool BLooper::Lock()
 {
-	fState->lock.lock();
-	fState->owner = std::this_thread::get_id();
-	++fState->lockCount;
-	return true;
+	return fPort->Lock(B_INFINITE_TIMEOUT) == B_OK;
+}
+
+status_t BLooper::LockWithTimeout(bigtime_t timeout)
+{
+	return fPort->Lock(timeout);
 }
 
 void BLooper::Unlock()
 {
-	if (--fState->lockCount == 0)
-		fState->owner = std::thread::id();
-	fState->lock.unlock();
+	if (fPort->HeldOnceByCaller() && !fPort->IsClosed())
+		LockReleasing();
+	fPort->Unlock();
 }
 
 bool BLooper::IsLocked() const
 {
-	return fState->lockCount > 0 && fState->owner == std::this_thread::get_id();
+	return fPort->HeldByCaller();
 }
 
 void BLooper::DispatchMessage(BMessage* message, BHandler* target)
 {
+	if (message == nullptr)
+		return;
 	if (target == nullptr)
 		target = this;
+	if (target == this && message->what == B_QUIT_REQUESTED) {
+		if (QuitRequested())
+			Quit();
+		return;
+	}
 	target->MessageReceived(message);
 }
 
 void BLooper::AddHandler(BHandler* handler)
 {
-	if (handler != nullptr)
-		handler->SetLooper(this);
+	if (handler == nullptr || handler == this)
+		return;
+	if (BLooper* previous = handler->Looper(); previous != nullptr && previous != this)
+		previous->RemoveHandler(handler);
+	handler->SetLooper(this);
+	std::lock_guard guard(fHandlersMutex);
+	fHandlers[handler->Token()] = handler;
+}
+
+void BLooper::RemoveHandler(BHandler* handler)
+{
+	if (handler == nullptr || handler == this)
+		return;
+	std::lock_guard guard(fHandlersMutex);
+	if (fHandlers.erase(handler->Token()) > 0)
+		handler->SetLooper(nullptr);
+}
+
+BHandler* BLooper::FindHandler(int64 token) const
+{
+	std::lock_guard guard(fHandlersMutex);
+	const auto it = fHandlers.find(token);
+	return it == fHandlers.end() ? nullptr : it->second;
 }

@@ -62,3 +62,5 @@ status_t BMessage::AddString(const char* n, const std::string& v) { return Add(f
 status_t BMessage::FindString(const char* n, std::string* v) const { return Find(fStrings, n, v); }
 status_t BMessage::AddRect(const char* n, const BRect& v) { return Add(fRects, n, v); }
 status_t BMessage::FindRect(const char* n, BRect* v) const { return Find(fRects, n, v); }
+status_t BMessage::AddPointer(const char* n, const void* v) { return Add(fPointers, n, const_cast<void*>(v)); }
+status_t BMessage::FindPointer(const char* n, void** v) const { return Find(fPointers, n, v); }

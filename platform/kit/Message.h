@@ -36,6 +36,8 @@ public:
 	status_t FindString(const char* name, std::string* value) const;
 	status_t AddRect(const char* name, const BRect& value);
 	status_t FindRect(const char* name, BRect* value) const;
+	status_t AddPointer(const char* name, const void* value);
+	status_t FindPointer(const char* name, void** value) const;
 
 private:
 	bool fDropped = false;
@@ -45,4 +47,5 @@ private:
 	std::map<std::string, bool> fBools;
 	std::map<std::string, std::string> fStrings;
 	std::map<std::string, BRect> fRects;
+	std::map<std::string, void*> fPointers;
 };

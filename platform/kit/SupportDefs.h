@@ -28,3 +28,7 @@ constexpr status_t B_NAME_NOT_FOUND = ENOENT;
 constexpr status_t B_NO_INIT = ENODEV;
 constexpr status_t B_BAD_INDEX = ERANGE;
 constexpr status_t B_NOT_SUPPORTED = ENOTSUP;
+constexpr status_t B_TIMED_OUT = ETIMEDOUT;
+constexpr status_t B_BAD_PORT_ID = EPIPE;     // the receiving looper has quit
+constexpr status_t B_BAD_HANDLER = ESRCH;     // the handler belongs to no looper
+constexpr bigtime_t B_INFINITE_TIMEOUT = INT64_MAX;

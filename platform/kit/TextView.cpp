@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kit/AppDefs.h"
+#include "kit/DisplayLink.h"
+#include "kit/Message.h"
+
 BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
 	uint32 flags)
 	: BView(frame, name, resizingMode, flags), fTextRect(textRect)
@@ -113,7 +117,39 @@ void BTextView::SetWordWrap(bool wrap)
 
 void BTextView::MessageReceived(BMessage* message)
 {
+	// The user typed into an editable view: take the display's text as ours, without
+	// sending it back.
+	if (message != nullptr && message->what == B_TEXT_EDITED && fEditable) {
+		std::string text;
+		if (message->FindString("text", &text) == B_OK) {
+			fText = std::move(text);
+			int32 start = 0;
+			int32 end = 0;
+			message->FindInt32("selection_start", &start);
+			message->FindInt32("selection_end", &end);
+			fSelStart = std::clamp(start, 0, TextLength());
+			fSelEnd = std::clamp(end, fSelStart, TextLength());
+			fShownRevision = ++fRevision;
+		}
+		return;
+	}
 	BView::MessageReceived(message);
+}
+
+void BTextView::DescribeTo(ViewState* state) const
+{
+	BView::DescribeTo(state);
+	state->kind = ViewState::Kind::Text;
+	state->hasText = fShownRevision != fRevision;
+	if (state->hasText)
+		state->text = fText;
+	fShownRevision = fRevision;
+	state->selectionStart = fSelStart;
+	state->selectionEnd = fSelEnd;
+	state->textRect = fTextRect;
+	state->editable = fEditable;
+	state->selectable = fSelectable;
+	state->wordWrap = fWordWrap;
 }
 
 void BTextView::FrameResized(float width, float height)

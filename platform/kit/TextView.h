@@ -44,6 +44,7 @@ public:
 
 	void MessageReceived(BMessage* message) override;
 	void FrameResized(float width, float height) override;
+	void DescribeTo(ViewState* state) const override;
 
 private:
 	void TextChanged();
@@ -57,4 +58,6 @@ private:
 	bool fResizable = false;
 	bool fWordWrap = true;
 	uint64 fRevision = 0;
+	// The revision the display was last sent: the text goes out only when it changed.
+	mutable uint64 fShownRevision = UINT64_MAX;
 };

@@ -1,6 +1,24 @@
 #include "kit/View.h"
 
+#include "kit/DisplayLink.h"
 #include "kit/Window.h"
+
+namespace {
+
+// A resizing mode holds, per edge (top, left, bottom, right from the high nibble down),
+// the parent edge it keeps its distance to.
+enum Follow : uint32 { kTop = 1, kLeft = 2, kBottom = 3, kRight = 4, kCenter = 5 };
+
+float Shift(uint32 follow, float growth, bool horizontal)
+{
+	if (follow == kCenter)
+		return growth / 2;
+	if (horizontal)
+		return follow == kRight ? growth : 0;
+	return follow == kBottom ? growth : 0;
+}
+
+}  // namespace
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
 	: BHandler(name), fFrame(frame), fResizingMode(resizingMode), fFlags(flags)
@@ -66,19 +84,60 @@ bool BView::IsFocus() const
 
 void BView::MoveTo(float x, float y)
 {
-	fFrame.OffsetTo(x, y);
-	Changed();
+	BRect frame = fFrame;
+	frame.OffsetTo(x, y);
+	SetFrame(frame);
 }
 
 void BView::ResizeTo(float width, float height)
 {
-	if (width == fFrame.Width() && height == fFrame.Height())
+	SetFrame(BRect(fFrame.left, fFrame.top, fFrame.left + width, fFrame.top + height));
+}
+
+void BView::SetFrame(BRect frame)
+{
+	if (frame == fFrame)
 		return;
-	fFrame.right = fFrame.left + width;
-	fFrame.bottom = fFrame.top + height;
+	const float dw = frame.Width() - fFrame.Width();
+	const float dh = frame.Height() - fFrame.Height();
+	fFrame = frame;
 	Changed();
+	if (dw == 0 && dh == 0)
+		return;
+	for (auto& child : fChildren)
+		child->ParentResized(dw, dh);
 	if (fFlags & B_FRAME_EVENTS)
-		FrameResized(width, height);
+		FrameResized(fFrame.Width(), fFrame.Height());
+}
+
+void BView::ParentResized(float dw, float dh)
+{
+	const uint32 mode = fResizingMode;
+	BRect frame = fFrame;
+	frame.top += Shift((mode >> 12) & 0xF, dh, false);
+	frame.left += Shift((mode >> 8) & 0xF, dw, true);
+	frame.bottom += Shift((mode >> 4) & 0xF, dh, false);
+	frame.right += Shift(mode & 0xF, dw, true);
+	SetFrame(frame);
+}
+
+void BView::DescribeTo(ViewState* state) const
+{
+	state->kind = ViewState::Kind::Plain;
+	state->viewColor = fViewColor;
+}
+
+void BView::DescribeTree(ViewState* state) const
+{
+	state->token = Token();
+	state->handler = BMessenger(this);
+	state->frame = fFrame;
+	DescribeTo(state);
+	state->children.reserve(fChildren.size());
+	for (const auto& child : fChildren) {
+		state->children.emplace_back();
+		child->DescribeTree(&state->children.back());
+	}
 }
 
 void BView::FrameResized(float, float) {}

@@ -12,6 +12,7 @@
 #include "kit/Rect.h"
 
 class BWindow;
+struct ViewState;
 
 class BView : public BHandler {
 public:
@@ -22,6 +23,7 @@ public:
 	BRect Frame() const { return fFrame; }
 	BRect Bounds() const { return BRect(0, 0, fFrame.Width(), fFrame.Height()); }
 	uint32 ResizingMode() const { return fResizingMode; }
+	void SetResizingMode(uint32 mode) { fResizingMode = mode; }
 	uint32 Flags() const { return fFlags; }
 
 	// Takes ownership of `child`.
@@ -40,12 +42,19 @@ public:
 	bool IsFocus() const;
 
 	// Moves and resizes the view; calls FrameResized when the size changed and the view
-	// asked for frame events.
+	// asked for frame events. Children follow by their resizing modes.
 	void MoveTo(float x, float y);
 	void ResizeTo(float width, float height);
+	void ResizeBy(float dw, float dh) { ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh); }
 
 	virtual void AttachedToWindow() {}
 	virtual void FrameResized(float width, float height);
+
+	// Fills what the display needs to draw this view (not its children). Kit-internal:
+	// the window calls it, with its lock held, when it sends an update.
+	virtual void DescribeTo(ViewState* state) const;
+	// This view and its children.
+	void DescribeTree(ViewState* state) const;
 
 protected:
 	// Tells the window that something the display shows has changed.
@@ -54,6 +63,9 @@ protected:
 private:
 	friend class BWindow;
 	void SetWindow(BWindow* window);
+	// Moves the edges that follow the parent's right or bottom edge by its growth.
+	void ParentResized(float dw, float dh);
+	void SetFrame(BRect frame);
 
 	BRect fFrame;
 	uint32 fResizingMode;

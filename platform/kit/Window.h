@@ -1,17 +1,24 @@
-// BWindow: a looper with views. From Show() on it runs its own thread; before that, and
-// headless (no display), it is a plain object whose views work on the calling thread.
-// Title, frame and active state live here; the display keeps frame and active state
-// current and is told of every other change after each dispatched message.
+// BWindow: a looper with views.
+// Before Show() (and headless, with no display) it is a plain object owned by its creator,
+// whose views work on whichever thread holds the lock. Show() hands it to the kit: it runs
+// its own thread from then on, the application lists it, and after a true QuitRequested the
+// kit deletes it with its views (on the application's thread when there is one).
+// Title and frame live here; the display keeps the frame and the active state current as
+// the user moves, resizes and activates the window, and is sent every other change as one
+// update whenever the lock is released (after each dispatched message).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "kit/GraphicsDefs.h"
 #include "kit/Looper.h"
 #include "kit/Rect.h"
 
+class BApplication;
 class BButton;
 class BView;
+struct WindowFeedback;
 
 class BWindow : public BLooper {
 public:
@@ -19,15 +26,22 @@ public:
 		uint32 workspace = B_CURRENT_WORKSPACE);
 	~BWindow() override;
 
+	// Puts the window on screen and starts its thread. Call it once, before the window is
+	// used from another thread.
 	void Show();
+	bool IsHidden() const { return !fShown; }
+	// Asks for the window to come to the front and take the focus.
 	void Activate(bool active = true);
+	// What the display last reported (headless: what Activate last set). Any thread.
 	bool IsActive() const;
 
 	// Screen coordinates.
 	BRect Frame() const;
 	BRect Bounds() const;
 	void ResizeTo(float width, float height);
+	void ResizeBy(float dw, float dh) { ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh); }
 	void MoveTo(float x, float y);
+	void MoveBy(float dx, float dy) { MoveTo(fFrame.left + dx, fFrame.top + dy); }
 
 	void SetTitle(const char* title);
 	const char* Title() const;
@@ -41,17 +55,33 @@ public:
 	BView* ChildAt(int32 index) const;
 	int32 CountChildren() const;
 
+	// The button that Enter presses.
 	void SetDefaultButton(BButton* button);
 	BButton* DefaultButton() const { return fDefaultButton; }
 
 	BView* CurrentFocus() const { return fFocus; }
 
 	void MessageReceived(BMessage* message) override;
+	void DispatchMessage(BMessage* message, BHandler* target) override;
+	// Closes the window; the kit deletes a shown window once its thread has ended.
+	void Quit() override;
+
+	// Hooks, on the window's thread.
+	virtual void FrameResized(float width, float height);
+	virtual void FrameMoved(BPoint origin);
+	virtual void WindowActivated(bool active);
+
+protected:
+	void LockReleasing() override;
+	void LoopEnded() override;
 
 private:
+	friend class BApplication;
 	friend class BView;
 	void SetFocus(BView* view);
 	void ViewChanged(BView* view);
+	void SetFrame(BRect frame);
+	void MarkChanged() { fChanged = true; }
 
 	BView* fTopView;
 	std::string fTitle;
@@ -61,5 +91,10 @@ private:
 	uint32 fFlags;
 	BButton* fDefaultButton = nullptr;
 	BView* fFocus = nullptr;
-	bool fActive = false;
+	std::shared_ptr<WindowFeedback> fFeedback;
+	bool fShown = false;
+	bool fChanged = false;       // the display has not been told yet
+	bool fApplyFrame = false;    // the kit moved or resized the window
+	bool fActivateRequest = false;
+	bool fClosedOnDisplay = false;
 };

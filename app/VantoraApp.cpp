@@ -1,0 +1,68 @@
+#include "VantoraApp.h"
+
+#include "MessageCodes.h"
+#include "VantoraWindow.h"
+#include "kit/Message.h"
+#include "kit/Window.h"
+
+namespace {
+
+constexpr BRect kFirstWindowFrame(100, 100, 399, 399);
+constexpr float kCascadeStep = 20;
+
+}  // namespace
+
+VantoraApp::VantoraApp()
+	: BApplication("application/x-vnd.tamsel.Vantora"), fWindowCount(0), fAboutBox(nullptr)
+{
+}
+
+void VantoraApp::ReadyToRun()
+{
+	++fWindowCount;
+	(new VantoraWindow(kFirstWindowFrame))->Show();
+}
+
+BRect VantoraApp::CascadeFrame(BRect fallback) const
+{
+	BRect frame = fallback;
+	for (int32 i = 0; i < CountWindows(); ++i) {
+		BWindow* window = WindowAt(i);
+		if (window == nullptr || !window->Lock())
+			continue;
+		frame = window->Frame();
+		const bool active = window->IsActive();
+		window->Unlock();
+		if (active)
+			break;
+	}
+	frame.OffsetBy(kCascadeStep, kCascadeStep);
+	return frame;
+}
+
+void VantoraApp::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+		case MSG_NEW_WINDOW:
+			++fWindowCount;
+			(new VantoraWindow(CascadeFrame(kFirstWindowFrame)))->Show();
+			break;
+		case MSG_WINDOW_CLOSED: {
+			const int32 before = fWindowCount--;
+			if (before == 1)
+				PostMessage(B_QUIT_REQUESTED);
+			break;
+		}
+		case MSG_ABOUT_CLOSED:
+			fAboutBox = nullptr;
+			break;
+		default:
+			BApplication::MessageReceived(message);
+			break;
+	}
+}
+
+void VantoraApp::AboutRequested()
+{
+	// The About box comes with its own window class.
+}

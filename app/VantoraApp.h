@@ -1,0 +1,29 @@
+// VantoraApp: opens the first window, opens cascaded ones on request, counts the main
+// windows and quits when the last has closed. Its code runs on the application thread.
+#pragma once
+
+#include "kit/Application.h"
+#include "kit/Rect.h"
+
+class VantoraAboutBox;
+
+class VantoraApp : public BApplication {
+public:
+	VantoraApp();
+
+	void MessageReceived(BMessage* message) override;
+	void ReadyToRun() override;
+	void AboutRequested() override;
+
+	// The frame a new window takes: that of the first active window, or of the last window
+	// listed when none is active, or `fallback` with no window, moved by (20, 20). Each
+	// window is locked while it is read; one that cannot be locked (closing) is passed over.
+	// Call it on the application thread, or with the application locked.
+	BRect CascadeFrame(BRect fallback) const;
+
+	int32 WindowCount() const { return fWindowCount; }
+
+private:
+	int32 fWindowCount;
+	VantoraAboutBox* fAboutBox;
+};

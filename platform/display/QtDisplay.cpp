@@ -1,0 +1,133 @@
+#include "display/QtDisplay.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QMenuBar>
+#include <QProxyStyle>
+#include <QUrl>
+
+#include "display/NativeWindow.h"
+
+namespace {
+
+QtDisplay* sInstance = nullptr;
+
+// The program runs with no command line of its own: Qt gets the program name only.
+int sArgc = 1;
+char sProgramName[] = "vantora";
+char* sArgv[] = {sProgramName, nullptr};
+
+}  // namespace
+
+QtDisplay::QtDisplay()
+{
+	if (QApplication::instance() == nullptr)
+		fApplication = std::make_unique<QApplication>(sArgc, sArgv);
+	// Windows go when their loopers say so, not when the last one is hidden.
+	QApplication::setQuitOnLastWindowClosed(false);
+	{
+		QMenuBar probe;
+		probe.addMenu(QStringLiteral("File"));
+		fMenuBarHeight = static_cast<float>(probe.sizeHint().height());
+	}
+	sInstance = this;
+	SetCurrentDisplay(this);
+}
+
+QtDisplay::~QtDisplay()
+{
+	SetCurrentDisplay(nullptr);
+	fStopped = true;
+	CloseAll();
+	sInstance = nullptr;
+}
+
+QtDisplay* QtDisplay::Instance()
+{
+	return sInstance;
+}
+
+void QtDisplay::Run()
+{
+	QEventLoop loop;
+	fLoop = &loop;
+	if (!fQuitPending)
+		loop.exec();
+	fQuitPending = false;
+	fLoop = nullptr;
+	CloseAll();
+}
+
+void QtDisplay::Quit()
+{
+	QMetaObject::invokeMethod(
+		this,
+		[this] {
+			if (fLoop != nullptr)
+				fLoop->quit();
+			else
+				fQuitPending = true;
+		},
+		Qt::QueuedConnection);
+}
+
+void QtDisplay::WindowChanged(int64 id, std::shared_ptr<const WindowState> state)
+{
+	if (fStopped || !state)
+		return;
+	QMetaObject::invokeMethod(
+		this, [this, id, state = std::move(state)] { Apply(id, *state); }, Qt::QueuedConnection);
+}
+
+void QtDisplay::WindowClosed(int64 id)
+{
+	if (fStopped)
+		return;
+	QMetaObject::invokeMethod(this, [this, id] { Close(id); }, Qt::QueuedConnection);
+}
+
+void QtDisplay::OpenUrl(const std::string& url)
+{
+	const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+	// Only e-mail addresses leave the program this way.
+	if (!parsed.isValid() || parsed.scheme() != QLatin1String("mailto"))
+		return;
+	QMetaObject::invokeMethod(
+		this, [parsed] { QDesktopServices::openUrl(parsed); }, Qt::QueuedConnection);
+}
+
+NativeWindow* QtDisplay::WindowFor(int64 id) const
+{
+	const auto it = fWindows.find(id);
+	return it == fWindows.end() ? nullptr : it->second.data();
+}
+
+void QtDisplay::Apply(int64 id, const WindowState& state)
+{
+	if (fClosed.count(id) > 0)
+		return;
+	auto& window = fWindows[id];
+	if (window.isNull())
+		window = new NativeWindow(state.window, state.feedback);
+	window->Apply(state);
+}
+
+void QtDisplay::Close(int64 id)
+{
+	fClosed.insert(id);
+	const auto it = fWindows.find(id);
+	if (it == fWindows.end())
+		return;
+	QPointer<NativeWindow> window = it->second;
+	fWindows.erase(it);
+	delete window.data();
+}
+
+void QtDisplay::CloseAll()
+{
+	auto windows = std::move(fWindows);
+	fWindows.clear();
+	for (auto& [id, window] : windows)
+		delete window.data();
+}

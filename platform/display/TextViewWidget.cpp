@@ -1,0 +1,158 @@
+#include "display/TextViewWidget.h"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QUrl>
+#include <cmath>
+
+#include "kit/AppDefs.h"
+
+TextViewWidget::TextViewWidget(QWidget* parent) : QPlainTextEdit(parent)
+{
+	setFrameShape(QFrame::NoFrame);
+	setAcceptDrops(true);
+	viewport()->setAcceptDrops(true);
+	// The scroll view beside it shows the bar; the text view itself has none.
+	setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+	setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+	document()->setDocumentMargin(0);
+	setAutoFillBackground(true);
+	connect(this, &QPlainTextEdit::textChanged, this, &TextViewWidget::UserEdited);
+}
+
+void TextViewWidget::Apply(const ViewState& state)
+{
+	fApplying = true;
+	fHandler = state.handler;
+	fFrame = state.frame;
+	fEditable = state.editable;
+
+	QPalette colors = palette();
+	const QColor background(state.viewColor.red, state.viewColor.green, state.viewColor.blue);
+	colors.setColor(QPalette::Base, background);
+	colors.setColor(QPalette::Window, background);
+	setPalette(colors);
+
+	setReadOnly(!state.editable);
+	Qt::TextInteractionFlags interaction = Qt::NoTextInteraction;
+	if (state.editable)
+		interaction = Qt::TextEditorInteraction;
+	else if (state.selectable)
+		interaction = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+	setTextInteractionFlags(interaction);
+	setLineWrapMode(state.wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+
+	if (state.hasText) {
+		setPlainText(QString::fromStdString(state.text));
+		// Offsets are UTF-8 bytes in the kit; the text of a report is ASCII, and for the
+		// rest the selection is mapped through the UTF-8 prefix.
+		const auto toIndex = [&](int32 offset) {
+			const std::string prefix = state.text.substr(0, static_cast<size_t>(offset));
+			return static_cast<int>(QString::fromStdString(prefix).size());
+		};
+		QTextCursor cursor(document());
+		cursor.setPosition(toIndex(state.selectionStart));
+		cursor.setPosition(toIndex(state.selectionEnd), QTextCursor::KeepAnchor);
+		setTextCursor(cursor);
+		// A new text is read from its beginning.
+		verticalScrollBar()->setValue(0);
+	}
+	if (state.textRect != fTextRect) {
+		fTextRect = state.textRect;
+		ApplyMargins();
+	}
+	fApplying = false;
+}
+
+void TextViewWidget::ApplyMargins()
+{
+	// The text rectangle, in the view's coordinates, becomes the margins around the text.
+	const auto margin = [](float value) { return std::max(0, static_cast<int>(std::lround(value))); };
+	const int left = margin(fTextRect.left);
+	const int top = margin(fTextRect.top);
+	const int right = margin(static_cast<float>(width() - 1) - fTextRect.right);
+	setViewportMargins(left, top, right, 0);
+}
+
+void TextViewWidget::resizeEvent(QResizeEvent* event)
+{
+	QPlainTextEdit::resizeEvent(event);
+	ApplyMargins();
+}
+
+void TextViewWidget::UserEdited()
+{
+	if (fApplying || !fEditable)
+		return;
+	BMessage edited(B_TEXT_EDITED);
+	const QTextCursor cursor = textCursor();
+	const QString text = toPlainText();
+	const auto toOffset = [&](int index) {
+		return static_cast<int32>(text.left(index).toUtf8().size());
+	};
+	edited.AddString("text", text.toStdString());
+	edited.AddInt32("selection_start", toOffset(cursor.selectionStart()));
+	edited.AddInt32("selection_end", toOffset(cursor.selectionEnd()));
+	fHandler.SendMessage(edited);
+}
+
+BMessage TextViewWidget::DropMessage(const QMimeData* mime)
+{
+	BMessage drop(B_SIMPLE_DATA);
+	drop.SetDropped(true);
+	if (mime == nullptr || !mime->hasUrls())
+		return drop;
+	for (const QUrl& url : mime->urls()) {
+		if (!url.isLocalFile())
+			continue;
+		const QString path = url.toLocalFile();
+		if (!path.isEmpty())
+			drop.AddRef("refs", entry_ref(path.toStdString()));
+	}
+	return drop;
+}
+
+namespace {
+
+// A drop only reads what it is given: ask for a copy (or a link), never a move, so that a
+// file manager does not delete the file it dragged here.
+void AcceptAsCopy(QDropEvent* event)
+{
+	const Qt::DropActions possible = event->possibleActions();
+	if (possible & Qt::CopyAction) {
+		event->setDropAction(Qt::CopyAction);
+		event->accept();
+	} else if (possible & Qt::LinkAction) {
+		event->setDropAction(Qt::LinkAction);
+		event->accept();
+	} else {
+		event->acceptProposedAction();
+	}
+}
+
+}  // namespace
+
+// Every drag is welcome, also on a read-only view: what holds no file still arrives, as a
+// dropped message without refs.
+void TextViewWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+	AcceptAsCopy(event);
+}
+
+void TextViewWidget::dragMoveEvent(QDragMoveEvent* event)
+{
+	AcceptAsCopy(event);
+}
+
+void TextViewWidget::dragLeaveEvent(QDragLeaveEvent* event)
+{
+	event->accept();
+}
+
+void TextViewWidget::dropEvent(QDropEvent* event)
+{
+	AcceptAsCopy(event);
+	fHandler.SendMessage(DropMessage(event->mimeData()));
+}

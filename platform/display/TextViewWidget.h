@@ -1,0 +1,38 @@
+// TextViewWidget: a BTextView on screen. It shows the view's text and selection, keeps the
+// text rectangle as margins, and turns the user's input into kit messages: a drop becomes
+// the dropped message with an entry_ref under "refs" for each local file, in the drop's
+// order; an edit (editable views only) sends the new text back.
+#pragma once
+
+#include <QPlainTextEdit>
+
+#include "kit/DisplayLink.h"
+
+class TextViewWidget final : public QPlainTextEdit {
+	Q_OBJECT
+
+public:
+	explicit TextViewWidget(QWidget* parent);
+
+	void Apply(const ViewState& state);
+
+	// The message a drop of `mime` turns into.
+	static BMessage DropMessage(const QMimeData* mime);
+
+protected:
+	void dragEnterEvent(QDragEnterEvent* event) override;
+	void dragMoveEvent(QDragMoveEvent* event) override;
+	void dragLeaveEvent(QDragLeaveEvent* event) override;
+	void dropEvent(QDropEvent* event) override;
+	void resizeEvent(QResizeEvent* event) override;
+
+private:
+	void ApplyMargins();
+	void UserEdited();
+
+	BMessenger fHandler;
+	BRect fFrame;
+	BRect fTextRect;
+	bool fEditable = true;
+	bool fApplying = false;
+};

@@ -1,0 +1,125 @@
+#include "kit/LooperPort.h"
+
+#include <chrono>
+#include <utility>
+
+status_t LooperPort::Post(std::unique_ptr<BMessage> message, int64 target)
+{
+	if (!message)
+		return B_BAD_VALUE;
+	{
+		std::lock_guard guard(mutex);
+		if (closed)
+			return B_BAD_PORT_ID;
+		queue.push_back({std::move(message), target});
+	}
+	queueChanged.notify_one();
+	return B_OK;
+}
+
+bool LooperPort::Next(Envelope* envelope)
+{
+	std::unique_lock guard(mutex);
+	queueChanged.wait(guard, [this] { return closed || !queue.empty(); });
+	if (closed)
+		return false;
+	*envelope = std::move(queue.front());
+	queue.pop_front();
+	return true;
+}
+
+status_t LooperPort::Lock(bigtime_t timeout)
+{
+	const auto me = std::this_thread::get_id();
+	std::unique_lock guard(mutex);
+	if (lockCount > 0 && owner == me) {
+		++lockCount;
+		return B_OK;
+	}
+	const auto ready = [this] { return closed || lockCount == 0; };
+	if (timeout == B_INFINITE_TIMEOUT)
+		lockReleased.wait(guard, ready);
+	else if (!lockReleased.wait_for(guard, std::chrono::microseconds(timeout), ready))
+		return B_TIMED_OUT;
+	if (closed)
+		return B_BAD_PORT_ID;
+	owner = me;
+	lockCount = 1;
+	return B_OK;
+}
+
+void LooperPort::Unlock()
+{
+	{
+		std::lock_guard guard(mutex);
+		if (lockCount == 0 || owner != std::this_thread::get_id())
+			return;
+		if (--lockCount > 0)
+			return;
+		owner = std::thread::id();
+	}
+	lockReleased.notify_all();
+}
+
+bool LooperPort::HeldByCaller() const
+{
+	std::lock_guard guard(mutex);
+	return lockCount > 0 && owner == std::this_thread::get_id();
+}
+
+bool LooperPort::HeldOnceByCaller() const
+{
+	std::lock_guard guard(mutex);
+	return lockCount == 1 && owner == std::this_thread::get_id();
+}
+
+void LooperPort::LockForTeardown()
+{
+	const auto me = std::this_thread::get_id();
+	std::unique_lock guard(mutex);
+	lockReleased.wait(guard, [&] { return lockCount == 0 || owner == me; });
+	owner = me;
+	++lockCount;
+}
+
+void LooperPort::Close()
+{
+	{
+		std::lock_guard guard(mutex);
+		closed = true;
+		looper = nullptr;
+	}
+	queueChanged.notify_all();
+	lockReleased.notify_all();
+}
+
+bool LooperPort::IsClosed() const
+{
+	std::lock_guard guard(mutex);
+	return closed;
+}
+
+void LooperPort::Drain()
+{
+	std::deque<Envelope> dropped;
+	std::lock_guard guard(mutex);
+	dropped.swap(queue);
+}
+
+void LooperPort::SetLoopThread(std::thread::id id)
+{
+	std::lock_guard guard(mutex);
+	loopThread = id;
+}
+
+bool LooperPort::IsLoopThread() const
+{
+	std::lock_guard guard(mutex);
+	return loopThread == std::this_thread::get_id();
+}
+
+BLooper* LooperPort::Looper() const
+{
+	std::lock_guard guard(mutex);
+	return looper;
+}

@@ -1,0 +1,62 @@
+// The shared half of a looper: its message queue and its lock. Kit-internal.
+// A port outlives its looper: messengers (and the display) keep it, so posting to a looper
+// that has quit, or trying to lock it, fails cleanly instead of touching freed memory.
+// Every member function is safe from any thread; none of them waits while holding `mutex`.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "kit/Message.h"
+#include "kit/SupportDefs.h"
+
+class BLooper;
+
+struct LooperPort {
+	struct Envelope {
+		std::unique_ptr<BMessage> message;
+		int64 target = 0;  // a handler token; 0 for the looper itself
+	};
+
+	explicit LooperPort(BLooper* owner) : looper(owner) {}
+
+	// Queues `message`; fails with B_BAD_PORT_ID once the port is closed.
+	status_t Post(std::unique_ptr<BMessage> message, int64 target);
+	// Waits for the next message; false once the port is closed.
+	bool Next(Envelope* envelope);
+
+	// A recursive lock that fails for a closed port. `timeout` in microseconds.
+	status_t Lock(bigtime_t timeout);
+	void Unlock();
+	bool HeldByCaller() const;
+	// True when the caller holds the lock exactly once: the next Unlock releases it.
+	bool HeldOnceByCaller() const;
+	// After the loop: waits until nobody holds the lock, then takes it for the teardown.
+	void LockForTeardown();
+
+	// Posts and locks fail from now on; threads waiting in Lock() wake and fail.
+	void Close();
+	bool IsClosed() const;
+	// Drops what is still queued (after Close).
+	void Drain();
+
+	void SetLoopThread(std::thread::id id);
+	bool IsLoopThread() const;
+
+	// The looper, or null once closed. Valid while the caller holds the lock.
+	BLooper* Looper() const;
+
+private:
+	mutable std::mutex mutex;
+	std::condition_variable queueChanged;
+	std::condition_variable lockReleased;
+	std::deque<Envelope> queue;
+	bool closed = false;
+	std::thread::id owner;
+	int32 lockCount = 0;
+	std::thread::id loopThread;
+	BLooper* looper;
+};

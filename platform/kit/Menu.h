@@ -1,0 +1,40 @@
+// BMenu: a list of menu items; BMenuBar is the one kind shown inside a window. Built on the
+// window's thread (or before Show); it owns its items.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "kit/View.h"
+
+class BMenuItem;
+struct MenuItemState;
+
+class BMenu : public BView {
+public:
+	explicit BMenu(const char* name, menu_layout layout = B_ITEMS_IN_COLUMN);
+	~BMenu() override;
+
+	// Take ownership.
+	bool AddItem(BMenuItem* item);
+	bool AddItem(BMenu* submenu);
+
+	int32 CountItems() const { return static_cast<int32>(fItems.size()); }
+	BMenuItem* ItemAt(int32 index) const;
+	BMenuItem* FindItem(const char* label) const;
+	menu_layout Layout() const { return fLayout; }
+
+	// The item that holds this menu as its submenu, or null.
+	BMenuItem* Superitem() const { return fSuperitem; }
+	// The window of the menu bar this menu belongs to, or null.
+	BWindow* MenuWindow() const;
+
+	// The items, for the display; `window` is the default target.
+	std::vector<MenuItemState> DescribeItems(const BWindow* window) const;
+
+private:
+	friend class BMenuItem;
+	menu_layout fLayout;
+	std::vector<std::unique_ptr<BMenuItem>> fItems;
+	BMenuItem* fSuperitem = nullptr;
+};
