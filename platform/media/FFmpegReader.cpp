@@ -1,7 +1,154 @@
-// Placeholder until the FFmpeg reader lands: every file is refused.
-#include "media/MediaReader.h"
+// The media reader over FFmpeg: one opened file (see SafeInput.h for what may be read) and
+// the tracks described from what probing found. Nothing is decoded.
+#include <mutex>
+#include <optional>
+#include <string>
 
-std::unique_ptr<MediaReader> OpenFFmpegReader(const entry_ref&)
+#include "kit/Entry.h"
+#include "media/FFmpegOwners.h"
+#include "media/FileFormatInfo.h"
+#include "media/MediaReader.h"
+#include "media/SafeInput.h"
+#include "media/TrackFormat.h"
+#include "media/TrackLength.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+// The report is the only place problems are told; FFmpeg's own log would go to a
+// terminal nobody watches, or clutter the tools' output.
+void SilenceFFmpegLog()
 {
-	return nullptr;
+	static std::once_flag once;
+	std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+std::optional<std::string> CopyrightOf(const AVFormatContext& format)
+{
+	if (const AVDictionaryEntry* entry = av_dict_get(format.metadata, "copyright", nullptr, 0))
+		return std::string(entry->value);
+	if (format.nb_streams > 0) {
+		if (const AVDictionaryEntry* entry
+			= av_dict_get(format.streams[0]->metadata, "copyright", nullptr, 0))
+			return std::string(entry->value);
+	}
+	return std::nullopt;
+}
+
+class FFmpegTrack : public TrackReader {
+public:
+	FFmpegTrack(AVFormatContext& format, AVStream& stream)
+		: fFormat(format), fStream(stream), fLength(MeasureTrack(format, stream))
+	{
+	}
+
+	status_t InitCheck() const override { return B_OK; }
+	int64 CountFrames() const override { return fLength.frames; }
+	bigtime_t Duration() const override { return fLength.duration; }
+
+	status_t EncodedFormat(media_format* format) const override
+	{
+		*format = EncodedFormatOf(fFormat, fStream, DecoderOutput());
+		return B_OK;
+	}
+
+	// The request is not negotiated: the decoder's own output is the answer.
+	status_t DecodedFormat(media_format* format) override
+	{
+		return DecodedFormatOf(fFormat, fStream, DecoderOutput(), format);
+	}
+
+	status_t GetCodecInfo(media_codec_info* info) const override { return CodecInfoOf(fStream, info); }
+
+private:
+	// The sample or pixel format the decoder delivers. Probing ran the decoder already and
+	// usually left the answer in the stream; only where it did not is a decoder opened,
+	// once per track, and asked without decoding anything.
+	int DecoderOutput() const
+	{
+		if (!fDecoderFormat)
+			fDecoderFormat = AskDecoder();
+		return *fDecoderFormat;
+	}
+
+	int AskDecoder() const
+	{
+		const AVCodecParameters& parameters = *fStream.codecpar;
+		if (parameters.format >= 0)
+			return parameters.format;
+		const bool audio = parameters.codec_type == AVMEDIA_TYPE_AUDIO;
+		if (!audio && parameters.codec_type != AVMEDIA_TYPE_VIDEO)
+			return -1;
+		const AVCodec* decoder = avcodec_find_decoder(parameters.codec_id);
+		if (decoder == nullptr)
+			return -1;
+		CodecContextPtr codec(avcodec_alloc_context3(decoder));
+		if (!codec || avcodec_parameters_to_context(codec.get(), &parameters) < 0)
+			return -1;
+		codec->thread_count = 1;
+		if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
+			return -1;
+		return audio ? static_cast<int>(codec->sample_fmt) : static_cast<int>(codec->pix_fmt);
+	}
+
+	AVFormatContext& fFormat;
+	AVStream& fStream;
+	TrackLength fLength;
+	mutable std::optional<int> fDecoderFormat;
+};
+
+class FFmpegReader : public MediaReader {
+public:
+	explicit FFmpegReader(const entry_ref& ref)
+	{
+		SilenceFFmpegLog();
+		fInput = MediaInput::Open(ref.path, &fStatus);
+		if (fStatus != B_OK)
+			return;
+		fCopyright = CopyrightOf(*fInput->Format());
+		fFileFormat = FileFormatOf(*fInput->Format());
+	}
+
+	status_t InitCheck() const override { return fStatus; }
+
+	const char* Copyright() const override { return fCopyright ? fCopyright->c_str() : nullptr; }
+
+	int32 CountTracks() const override
+	{
+		return fInput ? static_cast<int32>(fInput->Format()->nb_streams) : 0;
+	}
+
+	status_t GetFileFormatInfo(media_file_format* info) const override
+	{
+		if (fStatus != B_OK)
+			return fStatus;
+		*info = fFileFormat;
+		return B_OK;
+	}
+
+	std::unique_ptr<TrackReader> OpenTrack(int32 index) override
+	{
+		if (fStatus != B_OK || index < 0 || index >= CountTracks())
+			return nullptr;
+		AVFormatContext& format = *fInput->Format();
+		return std::make_unique<FFmpegTrack>(format, *format.streams[index]);
+	}
+
+	status_t ReleaseAllTracks() override { return B_OK; }
+
+private:
+	status_t fStatus = B_NO_INIT;
+	std::unique_ptr<MediaInput> fInput;
+	std::optional<std::string> fCopyright;
+	media_file_format fFileFormat{};
+};
+
+}  // namespace
+
+std::unique_ptr<MediaReader> OpenFFmpegReader(const entry_ref& ref)
+{
+	return std::make_unique<FFmpegReader>(ref);
 }

@@ -2,6 +2,7 @@
 // members. Plain data, safe to copy between threads; nothing here talks to FFmpeg.
 #pragma once
 
+#include <bit>
 #include <cstring>
 
 #include "kit/SupportDefs.h"
@@ -38,12 +39,17 @@ enum : uint32 {
 	B_AUDIO_INT = 0x04,    // signed 32-bit (24-bit samples travel in it, see valid bits)
 	B_AUDIO_UCHAR = 0x11,  // unsigned 8-bit
 	B_AUDIO_FLOAT = 0x24,  // 32-bit IEEE float
+	B_AUDIO_DOUBLE = 0x28, // 64-bit IEEE float; the report has no name for it
 };
 
 enum : uint32 {
 	B_MEDIA_BIG_ENDIAN = 1,
 	B_MEDIA_LITTLE_ENDIAN = 2,
 };
+
+// The byte order of this machine: the order decoders deliver samples in.
+constexpr uint32 B_MEDIA_HOST_ENDIAN =
+	std::endian::native == std::endian::big ? B_MEDIA_BIG_ENDIAN : B_MEDIA_LITTLE_ENDIAN;
 
 enum : uint32 {
 	B_VIDEO_TOP_LEFT_RIGHT = 1,

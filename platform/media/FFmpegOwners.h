@@ -1,0 +1,52 @@
+// Owners for the FFmpeg objects the reader holds, so every path releases them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/mem.h>
+}
+
+struct FormatContextCloser {
+	void operator()(AVFormatContext* context) const
+	{
+		// Also right for a context that was allocated but never opened.
+		avformat_close_input(&context);
+	}
+};
+
+struct IOContextFreer {
+	void operator()(AVIOContext* io) const
+	{
+		// The buffer may have been replaced by FFmpeg; it is ours to free either way.
+		av_freep(&io->buffer);
+		avio_context_free(&io);
+	}
+};
+
+struct CodecContextFreer {
+	void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+};
+
+// FFmpeg fills and empties a dictionary through AVDictionary**, so it is held by address.
+struct OwnedDictionary {
+	AVDictionary* dictionary = nullptr;
+
+	OwnedDictionary() = default;
+	OwnedDictionary(const OwnedDictionary&) = delete;
+	OwnedDictionary& operator=(const OwnedDictionary&) = delete;
+	~OwnedDictionary() { av_dict_free(&dictionary); }
+};
+
+struct AVBufferFreer {
+	void operator()(void* buffer) const { av_free(buffer); }
+};
+
+using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextCloser>;
+using IOContextPtr = std::unique_ptr<AVIOContext, IOContextFreer>;
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFreer>;
+using AVBufferPtr = std::unique_ptr<unsigned char, AVBufferFreer>;

@@ -1,0 +1,102 @@
+#include "media/FileFormatInfo.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "media/FormatMapping.h"
+#include "media/RecordText.h"
+#include "media/TrackFormat.h"
+
+namespace {
+
+const char* FileTag(const AVFormatContext& format, const char* key)
+{
+	const AVDictionaryEntry* entry = av_dict_get(format.metadata, key, nullptr, 0);
+	return entry != nullptr ? entry->value : nullptr;
+}
+
+// The first item of one of FFmpeg's comma-separated lists, or "".
+std::string FirstOf(const char* list)
+{
+	if (list == nullptr)
+		return {};
+	const char* comma = std::strchr(list, ',');
+	return comma != nullptr ? std::string(list, comma) : std::string(list);
+}
+
+bool HoldsVideo(const AVFormatContext& format)
+{
+	for (unsigned i = 0; i < format.nb_streams; ++i) {
+		const AVStream& stream = *format.streams[i];
+		if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO
+			&& !(stream.disposition & AV_DISPOSITION_ATTACHED_PIC))
+			return true;
+	}
+	return false;
+}
+
+uint32 Seekability(const AVFormatContext& format, const ContainerTraits& traits)
+{
+	bool allPcm = format.nb_streams > 0;
+	bool indexed = false;
+	for (unsigned i = 0; i < format.nb_streams; ++i) {
+		const AVStream& stream = *format.streams[i];
+		allPcm = allPcm && StoredMediaType(*stream.codecpar) == B_MEDIA_RAW_AUDIO;
+		// Other demuxers add entries for what probing read; only a real index counts.
+		indexed = indexed || (traits.seeksByIndex && avformat_index_get_entries_count(&stream) > 0);
+	}
+	return allPcm || indexed ? B_PERFECTLY_SEEKABLE : B_IMPERFECTLY_SEEKABLE;
+}
+
+uint32 KindsHeld(const AVFormatContext& format)
+{
+	uint32 kinds = 0;
+	for (unsigned i = 0; i < format.nb_streams; ++i)
+		kinds |= KnowsBitFor(StoredMediaType(*format.streams[i]->codecpar));
+	return kinds;
+}
+
+// The ftyp minor version of an MP4-family file: the version of its major brand.
+int32 Version(const AVFormatContext& format, const ContainerTraits& traits)
+{
+	if (traits.family != B_QUICKTIME_FORMAT_FAMILY)
+		return 0;
+	const char* minor = FileTag(format, "minor_version");
+	if (minor == nullptr)
+		return 0;
+	char* end = nullptr;
+	const unsigned long long value = std::strtoull(minor, &end, 10);
+	return *end == '\0' && value <= UINT32_MAX ? static_cast<int32>(static_cast<uint32>(value)) : 0;
+}
+
+std::string MimeType(const AVFormatContext& format, const ContainerTraits& traits)
+{
+	const bool video = HoldsVideo(format);
+	if (traits.family == B_QUICKTIME_FORMAT_FAMILY) {
+		const MimeTypes brand = QuickTimeBrandMimeTypes(FileTag(format, "major_brand"));
+		return video ? brand.mimeType : brand.audioOnlyMimeType;
+	}
+	const char* known = video ? traits.mimeType : traits.audioOnlyMimeType;
+	if (known[0] != '\0')
+		return known;
+	return FirstOf(format.iformat->mime_type);
+}
+
+}  // namespace
+
+media_file_format FileFormatOf(const AVFormatContext& format)
+{
+	const AVInputFormat& demuxer = *format.iformat;
+	const ContainerTraits traits = ContainerTraitsFor(demuxer.name);
+
+	media_file_format info{};
+	info.capabilities = B_READABLE | Seekability(format, traits) | traits.knows | KindsHeld(format);
+	info.family = traits.family;
+	info.version = Version(format, traits);
+	CopyRecordText(info.mime_type, MimeType(format, traits).c_str());
+	CopyRecordText(info.pretty_name, demuxer.long_name);
+	CopyRecordText(info.short_name, demuxer.name);
+	const std::string extension = FirstOf(demuxer.extensions);
+	CopyRecordText(info.file_extension, extension.empty() ? traits.extension : extension.c_str());
+	return info;
+}

@@ -1,0 +1,201 @@
+#include "media/FormatMapping.h"
+
+#include <string>
+
+#include "media/LookupTable.h"
+
+namespace {
+
+constexpr uint32 kKnowsAudio = B_KNOWS_RAW_AUDIO | B_KNOWS_ENCODED_AUDIO;
+constexpr uint32 kKnowsAudioVideo = kKnowsAudio | B_KNOWS_RAW_VIDEO | B_KNOWS_ENCODED_VIDEO;
+constexpr uint32 kKnowsAll = kKnowsAudioVideo | B_KNOWS_OTHER;
+
+// Families: QuickTime/MP4, AVI, ASF, the MPEG systems and elementary streams, WAV and AIFF;
+// every other container is misc.
+// Columns: family, MIME type (with video, audio only), extension, kinds it can hold, whether
+// its index lists every chunk, whether it carries a seek index.
+constexpr MappingRow<const char*, ContainerTraits> kContainers[] = {
+	{"mov,mp4,m4a,3gp,3g2,mj2", {B_QUICKTIME_FORMAT_FAMILY, "video/quicktime", "video/quicktime",
+		"mov", kKnowsAll, true, true}},
+	{"avi", {B_AVI_FORMAT_FAMILY, "video/x-msvideo", "video/x-msvideo", "avi", kKnowsAudioVideo,
+		true, true}},
+	{"asf", {B_ASF_FORMAT_FAMILY, "video/x-ms-asf", "audio/x-ms-wma", "asf",
+		kKnowsAudio | B_KNOWS_ENCODED_VIDEO, false, true}},
+	{"asf_o", {B_ASF_FORMAT_FAMILY, "video/x-ms-asf", "audio/x-ms-wma", "asf",
+		kKnowsAudio | B_KNOWS_ENCODED_VIDEO, false, true}},
+	{"matroska,webm", {B_MISC_FORMAT_FAMILY, "video/x-matroska", "audio/x-matroska", "mkv",
+		kKnowsAll, false, true}},
+	{"mpeg", {B_MPEG_FORMAT_FAMILY, "video/mpeg", "video/mpeg", "mpg",
+		kKnowsAudio | B_KNOWS_ENCODED_VIDEO | B_KNOWS_OTHER, false, false}},
+	{"mpegts", {B_MPEG_FORMAT_FAMILY, "video/mp2t", "video/mp2t", "ts",
+		kKnowsAudio | B_KNOWS_ENCODED_VIDEO | B_KNOWS_OTHER, false, false}},
+	{"mpegtsraw", {B_MPEG_FORMAT_FAMILY, "video/mp2t", "video/mp2t", "ts",
+		kKnowsAudio | B_KNOWS_ENCODED_VIDEO | B_KNOWS_OTHER, false, false}},
+	{"mpegvideo", {B_MPEG_FORMAT_FAMILY, "video/mpeg", "video/mpeg", "m2v", B_KNOWS_ENCODED_VIDEO,
+		false, false}},
+	{"m4v", {B_MPEG_FORMAT_FAMILY, "video/mp4v-es", "video/mp4v-es", "m4v", B_KNOWS_ENCODED_VIDEO,
+		false, false}},
+	{"mp3", {B_MPEG_FORMAT_FAMILY, "audio/mpeg", "audio/mpeg", "mp3", B_KNOWS_ENCODED_AUDIO,
+		false, false}},
+	{"aac", {B_MPEG_FORMAT_FAMILY, "audio/aac", "audio/aac", "aac", B_KNOWS_ENCODED_AUDIO,
+		false, false}},
+	{"wav", {B_WAV_FORMAT_FAMILY, "audio/x-wav", "audio/x-wav", "wav", kKnowsAudio, false, false}},
+	{"aiff", {B_AIFF_FORMAT_FAMILY, "audio/x-aiff", "audio/x-aiff", "aiff", kKnowsAudio,
+		false, false}},
+	{"ogg", {B_MISC_FORMAT_FAMILY, "video/ogg", "audio/ogg", "ogg",
+		B_KNOWS_ENCODED_AUDIO | B_KNOWS_ENCODED_VIDEO | B_KNOWS_OTHER, false, false}},
+	{"flac", {B_MISC_FORMAT_FAMILY, "audio/flac", "audio/flac", "flac", B_KNOWS_ENCODED_AUDIO,
+		false, false}},
+	{"au", {B_MISC_FORMAT_FAMILY, "audio/basic", "audio/basic", "au", kKnowsAudio, false, false}},
+	{"caf", {B_MISC_FORMAT_FAMILY, "audio/x-caf", "audio/x-caf", "caf", kKnowsAudio, false, false}},
+	{"w64", {B_MISC_FORMAT_FAMILY, "", "", "w64", kKnowsAudio, false, false}},
+};
+
+constexpr ContainerTraits kUnknownContainer = {B_MISC_FORMAT_FAMILY, "", "", "", 0, false, false};
+
+// Keyed by the brand's first three characters, trailing blanks dropped ("qt  " is "qt").
+constexpr MappingRow<const char*, MimeTypes> kQuickTimeBrands[] = {
+	{"qt", {"video/quicktime", "video/quicktime"}},
+	{"M4A", {"audio/mp4", "audio/mp4"}},
+	{"M4B", {"audio/mp4", "audio/mp4"}},
+	{"M4P", {"audio/mp4", "audio/mp4"}},
+	{"M4V", {"video/x-m4v", "video/x-m4v"}},
+	{"3gp", {"video/3gpp", "audio/3gpp"}},
+	{"3g2", {"video/3gpp2", "audio/3gpp2"}},
+	{"mj2", {"video/mj2", "video/mj2"}},
+};
+
+constexpr MimeTypes kMp4Brand = {"video/mp4", "audio/mp4"};  // isom, mp41, mp42, avc1, ...
+
+constexpr MappingRow<AVCodecID, RawAudioCodec> kRawAudioCodecs[] = {
+	{AV_CODEC_ID_PCM_U8, {B_AUDIO_UCHAR, B_MEDIA_HOST_ENDIAN, 8, 1}},  // one byte: any order is right
+	{AV_CODEC_ID_PCM_S8, {B_AUDIO_CHAR, B_MEDIA_HOST_ENDIAN, 8, 1}},
+	{AV_CODEC_ID_PCM_S16LE, {B_AUDIO_SHORT, B_MEDIA_LITTLE_ENDIAN, 16, 2}},
+	{AV_CODEC_ID_PCM_S16BE, {B_AUDIO_SHORT, B_MEDIA_BIG_ENDIAN, 16, 2}},
+	{AV_CODEC_ID_PCM_S24LE, {B_AUDIO_INT, B_MEDIA_LITTLE_ENDIAN, 24, 3}},
+	{AV_CODEC_ID_PCM_S24BE, {B_AUDIO_INT, B_MEDIA_BIG_ENDIAN, 24, 3}},
+	{AV_CODEC_ID_PCM_S32LE, {B_AUDIO_INT, B_MEDIA_LITTLE_ENDIAN, 32, 4}},
+	{AV_CODEC_ID_PCM_S32BE, {B_AUDIO_INT, B_MEDIA_BIG_ENDIAN, 32, 4}},
+	{AV_CODEC_ID_PCM_F32LE, {B_AUDIO_FLOAT, B_MEDIA_LITTLE_ENDIAN, 32, 4}},
+	{AV_CODEC_ID_PCM_F32BE, {B_AUDIO_FLOAT, B_MEDIA_BIG_ENDIAN, 32, 4}},
+	{AV_CODEC_ID_PCM_F64LE, {B_AUDIO_DOUBLE, B_MEDIA_LITTLE_ENDIAN, 64, 8}},
+	{AV_CODEC_ID_PCM_F64BE, {B_AUDIO_DOUBLE, B_MEDIA_BIG_ENDIAN, 64, 8}},
+};
+
+// Keyed by the interleaved form; 64-bit integers have no kit value.
+constexpr MappingRow<AVSampleFormat, uint32> kSampleFormats[] = {
+	{AV_SAMPLE_FMT_U8, B_AUDIO_UCHAR},
+	{AV_SAMPLE_FMT_S16, B_AUDIO_SHORT},
+	{AV_SAMPLE_FMT_S32, B_AUDIO_INT},
+	{AV_SAMPLE_FMT_FLT, B_AUDIO_FLOAT},
+	{AV_SAMPLE_FMT_DBL, B_AUDIO_DOUBLE},
+};
+
+// 8-bit Y'CbCr is named by its chroma sampling (planar, semi-planar and packed alike; full
+// and limited range alike): FFmpeg's "yuv" formats are digital Y'CbCr, the kit's YCbCr
+// codes. The kit's 32-bit RGB codes are host-endian words, so B_RGB32 is FFmpeg's bgr0 and
+// the "(big)" codes are FFmpeg's byte-order-named 0rgb, rgb24, ... Formats the kit cannot
+// hold (more than 8 bits, alpha planes, other orders) have no color space.
+constexpr MappingRow<AVPixelFormat, color_space> kColorSpaces[] = {
+	{AV_PIX_FMT_YUV420P, B_YCbCr420},
+	{AV_PIX_FMT_YUVJ420P, B_YCbCr420},
+	{AV_PIX_FMT_NV12, B_YCbCr420},
+	{AV_PIX_FMT_NV21, B_YCbCr420},
+	{AV_PIX_FMT_YUV422P, B_YCbCr422},
+	{AV_PIX_FMT_YUVJ422P, B_YCbCr422},
+	{AV_PIX_FMT_YUYV422, B_YCbCr422},
+	{AV_PIX_FMT_UYVY422, B_YCbCr422},
+	{AV_PIX_FMT_YUV411P, B_YCbCr411},
+	{AV_PIX_FMT_UYYVYY411, B_YCbCr411},
+	{AV_PIX_FMT_YUV444P, B_YCbCr444},
+	{AV_PIX_FMT_YUVJ444P, B_YCbCr444},
+	{AV_PIX_FMT_YUV410P, B_YUV9},
+	{AV_PIX_FMT_GRAY8, B_GRAY8},
+	{AV_PIX_FMT_MONOBLACK, B_GRAY1},
+	{AV_PIX_FMT_MONOWHITE, B_GRAY1},
+	{AV_PIX_FMT_PAL8, B_CMAP8},
+	{AV_PIX_FMT_BGR0, B_RGB32},
+	{AV_PIX_FMT_BGRA, B_RGBA32},
+	{AV_PIX_FMT_0RGB, B_RGB32_BIG},
+	{AV_PIX_FMT_ARGB, B_RGBA32_BIG},
+	{AV_PIX_FMT_BGR24, B_RGB24},
+	{AV_PIX_FMT_RGB24, B_RGB24_BIG},
+	{AV_PIX_FMT_RGB565LE, B_RGB16},
+	{AV_PIX_FMT_RGB565BE, B_RGB16_BIG},
+	{AV_PIX_FMT_RGB555LE, B_RGB15},
+	{AV_PIX_FMT_RGB555BE, B_RGB15_BIG},
+};
+
+// Field #1 is the field stored first. FFmpeg names the stored (coded) field first and the
+// displayed-first field second: "tb" is top stored first, bottom shown first.
+constexpr MappingRow<AVFieldOrder, FieldLayout> kFieldOrders[] = {
+	{AV_FIELD_PROGRESSIVE, {1, 0}},
+	{AV_FIELD_TT, {2, B_F1_DOMINANT | B_TOP_SCANLINE_F1}},
+	{AV_FIELD_BB, {2, B_F1_DOMINANT | B_TOP_SCANLINE_F2}},
+	{AV_FIELD_TB, {2, B_F2_DOMINANT | B_TOP_SCANLINE_F1}},
+	{AV_FIELD_BT, {2, B_F2_DOMINANT | B_TOP_SCANLINE_F2}},
+};
+
+constexpr MappingRow<AVMediaType, media_type> kMediaTypes[] = {
+	{AVMEDIA_TYPE_AUDIO, B_MEDIA_ENCODED_AUDIO},
+	{AVMEDIA_TYPE_VIDEO, B_MEDIA_ENCODED_VIDEO},
+	{AVMEDIA_TYPE_SUBTITLE, B_MEDIA_TEXT},
+};
+
+constexpr MappingRow<media_type, uint32> kKnowsBits[] = {
+	{B_MEDIA_RAW_AUDIO, B_KNOWS_RAW_AUDIO},
+	{B_MEDIA_ENCODED_AUDIO, B_KNOWS_ENCODED_AUDIO},
+	{B_MEDIA_RAW_VIDEO, B_KNOWS_RAW_VIDEO},
+	{B_MEDIA_ENCODED_VIDEO, B_KNOWS_ENCODED_VIDEO},
+	{B_MEDIA_MIDI, B_KNOWS_MIDI},
+	{B_MEDIA_TEXT, B_KNOWS_OTHER},
+	{B_MEDIA_TIMECODE, B_KNOWS_OTHER},
+	{B_MEDIA_UNKNOWN_TYPE, B_KNOWS_OTHER},
+};
+
+}  // namespace
+
+ContainerTraits ContainerTraitsFor(const char* demuxerName)
+{
+	return FindMapping(kContainers, demuxerName).value_or(kUnknownContainer);
+}
+
+MimeTypes QuickTimeBrandMimeTypes(const char* majorBrand)
+{
+	if (majorBrand == nullptr)
+		return {"video/quicktime", "video/quicktime"};  // old QuickTime files have no brand
+	std::string key(majorBrand, strnlen(majorBrand, 3));
+	while (!key.empty() && key.back() == ' ')
+		key.pop_back();
+	return FindMapping(kQuickTimeBrands, key.c_str()).value_or(kMp4Brand);
+}
+
+std::optional<RawAudioCodec> RawAudioCodecFor(AVCodecID codec)
+{
+	return FindMapping(kRawAudioCodecs, codec);
+}
+
+uint32 AudioSampleFormatFor(AVSampleFormat format)
+{
+	return FindMapping(kSampleFormats, av_get_packed_sample_fmt(format)).value_or(0u);
+}
+
+color_space ColorSpaceFor(AVPixelFormat format)
+{
+	return FindMapping(kColorSpaces, format).value_or(B_NO_COLOR_SPACE);
+}
+
+FieldLayout FieldLayoutFor(AVFieldOrder order)
+{
+	return FindMapping(kFieldOrders, order).value_or(FieldLayout{0, 0});
+}
+
+media_type EncodedMediaTypeFor(AVMediaType type)
+{
+	return FindMapping(kMediaTypes, type).value_or(B_MEDIA_UNKNOWN_TYPE);
+}
+
+uint32 KnowsBitFor(media_type type)
+{
+	return FindMapping(kKnowsBits, type).value_or(0u);
+}

@@ -1,0 +1,14 @@
+// Copies text into the records' fixed char arrays: always NUL-terminated, the rest zeroed,
+// and cut short only at a UTF-8 character boundary.
+#pragma once
+
+#include <cstddef>
+
+// Writes at most size - 1 bytes of `text` (null counts as empty) into `out`.
+void CopyRecordText(char* out, size_t size, const char* text);
+
+template <size_t N>
+void CopyRecordText(char (&out)[N], const char* text)
+{
+	CopyRecordText(out, N, text);
+}

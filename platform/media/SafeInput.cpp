@@ -1,0 +1,205 @@
+#include "media/SafeInput.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "media/ErrorMapping.h"
+
+namespace {
+
+constexpr int kIOBufferSize = 64 * 1024;
+
+// Demuxers that read other files or the network by design (playlists, lists, manifests,
+// references, sequences found by pattern, scripts), or that are text rather than media.
+// Nested opens are refused anyway; refusing these up front makes such a file simply "not
+// a media file" instead of a half-read one.
+constexpr const char* kRefusedDemuxers[] = {
+	"hls", "dash", "concat", "ffmetadata", "image2", "imf", "webm_dash_manifest",
+	"vobsub", "sdp", "rtp", "rtsp", "sap", "lavfi", "avisynth", "vapoursynth", "tty",
+};
+
+bool IsRefused(const AVInputFormat& format)
+{
+	// A demuxer that opens its own input would not read the descriptor we hand it.
+	if (format.flags & AVFMT_NOFILE)
+		return true;
+	for (const char* name : kRefusedDemuxers) {
+		if (std::strcmp(format.name, name) == 0)
+			return true;
+	}
+	return false;
+}
+
+status_t StatusFromFileType(mode_t mode)
+{
+	if (S_ISREG(mode))
+		return B_OK;
+	return S_ISDIR(mode) ? EISDIR : kStatusNotRegularFile;
+}
+
+// FFmpeg sees only "media.<extension>": enough for extension hints while probing, and no
+// path from which a demuxer could derive other files to look at.
+std::string ProbeName(const std::string& path)
+{
+	const auto slash = path.find_last_of('/');
+	const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+	const auto dot = leaf.find_last_of('.');
+	if (dot == std::string::npos)
+		return "media";
+	const std::string extension = leaf.substr(dot + 1);
+	if (extension.empty() || extension.size() > 10)
+		return "media";
+	for (const unsigned char c : extension) {
+		if (!std::isalnum(c))
+			return "media";
+	}
+	return "media." + extension;
+}
+
+}  // namespace
+
+std::unique_ptr<MediaInput> MediaInput::Open(const std::string& path, status_t* status)
+{
+	std::unique_ptr<MediaInput> input(new MediaInput);
+	input->fDeadline = std::chrono::steady_clock::now() + kProbeDeadline;
+	*status = input->OpenFile(path);
+	if (*status == B_OK)
+		*status = input->OpenFormat(path);
+	if (*status != B_OK)
+		input.reset();
+	return input;
+}
+
+MediaInput::~MediaInput()
+{
+	fFormat.reset();
+	fIO.reset();
+	if (fFd >= 0)
+		close(fFd);
+}
+
+status_t MediaInput::OpenFile(const std::string& path)
+{
+	// Look before opening, so a device or a FIFO is never opened at all; look again at
+	// what was opened, in case the name changed in between.
+	struct stat info {};
+	if (stat(path.c_str(), &info) != 0)
+		return errno;
+	if (const status_t status = StatusFromFileType(info.st_mode); status != B_OK)
+		return status;
+
+	fFd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+	if (fFd < 0)
+		return errno;
+	if (fstat(fFd, &info) != 0)
+		return errno;
+	if (const status_t status = StatusFromFileType(info.st_mode); status != B_OK)
+		return status;
+	const int flags = fcntl(fFd, F_GETFL);
+	if (flags < 0 || fcntl(fFd, F_SETFL, flags & ~O_NONBLOCK) < 0)
+		return errno;
+	if (info.st_size == 0)
+		return kStatusEmptyFile;
+	fSize = info.st_size;
+	return B_OK;
+}
+
+status_t MediaInput::OpenFormat(const std::string& path)
+{
+	AVBufferPtr buffer(static_cast<unsigned char*>(av_malloc(kIOBufferSize)));
+	if (!buffer)
+		return B_NO_MEMORY;
+	fIO.reset(avio_alloc_context(buffer.get(), kIOBufferSize, 0, this, &Read, nullptr, &Seek));
+	if (!fIO)
+		return B_NO_MEMORY;
+	buffer.release();  // the I/O context owns it now
+
+	FormatContextPtr format(avformat_alloc_context());
+	if (!format)
+		return B_NO_MEMORY;
+	format->pb = fIO.get();
+	format->flags |= AVFMT_FLAG_CUSTOM_IO;
+	format->io_open = &RefuseNestedOpen;
+	format->interrupt_callback = {&Interrupted, this};
+
+	const std::string name = ProbeName(path);
+	const AVInputFormat* demuxer = nullptr;
+	const int score = av_probe_input_buffer2(fIO.get(), &demuxer, name.c_str(), format.get(), 0,
+		static_cast<unsigned>(kProbeSize));
+	if (score == AVERROR_INVALIDDATA || (score >= 0 && demuxer == nullptr))
+		return kStatusUnknownFormat;  // no demuxer recognises it
+	if (score < 0)
+		return Expired() ? kStatusTimedOut : StatusFromAVError(score);
+	if (IsRefused(*demuxer))
+		return kStatusRefusedFormat;
+
+	OwnedDictionary options;
+	// No protocol at all: a nested context that ignores io_open still cannot open a thing.
+	av_dict_set(&options.dictionary, "protocol_whitelist", "", 0);
+	av_dict_set(&options.dictionary, "enable_drefs", "0", 0);
+	av_dict_set_int(&options.dictionary, "probesize", kProbeSize, 0);
+	av_dict_set_int(&options.dictionary, "analyzeduration", kAnalyzeDuration, 0);
+
+	// avformat_open_input frees the context itself when it fails.
+	AVFormatContext* raw = format.release();
+	const int opened = avformat_open_input(&raw, name.c_str(), demuxer, &options.dictionary);
+	if (opened < 0)
+		return Expired() ? kStatusTimedOut : StatusFromAVError(opened);
+	fFormat.reset(raw);
+
+	const int found = avformat_find_stream_info(fFormat.get(), nullptr);
+	if (Expired())
+		return kStatusTimedOut;
+	if (found < 0 && fFormat->nb_streams == 0)
+		return StatusFromAVError(found);
+	if (fFormat->nb_streams == 0)
+		return kStatusNoStreams;
+	return B_OK;
+}
+
+bool MediaInput::Expired() const
+{
+	return std::chrono::steady_clock::now() > fDeadline;
+}
+
+int MediaInput::Read(void* opaque, uint8_t* buffer, int size)
+{
+	auto* input = static_cast<MediaInput*>(opaque);
+	if (input->Expired())
+		return AVERROR_EXIT;
+	for (;;) {
+		const ssize_t count = read(input->fFd, buffer, static_cast<size_t>(size));
+		if (count > 0)
+			return static_cast<int>(count);
+		if (count == 0)
+			return AVERROR_EOF;
+		if (errno != EINTR)
+			return AVERROR(errno);
+	}
+}
+
+int64_t MediaInput::Seek(void* opaque, int64_t offset, int whence)
+{
+	auto* input = static_cast<MediaInput*>(opaque);
+	whence &= ~AVSEEK_FORCE;
+	if (whence == AVSEEK_SIZE)
+		return input->fSize;
+	const off_t position = lseek(input->fFd, static_cast<off_t>(offset), whence);
+	return position < 0 ? AVERROR(errno) : static_cast<int64_t>(position);
+}
+
+int MediaInput::Interrupted(void* opaque)
+{
+	return static_cast<const MediaInput*>(opaque)->Expired() ? 1 : 0;
+}
+
+int MediaInput::RefuseNestedOpen(AVFormatContext*, AVIOContext** io, const char*, int, AVDictionary**)
+{
+	*io = nullptr;
+	return AVERROR(kStatusRefusedFormat);
+}

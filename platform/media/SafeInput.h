@@ -1,0 +1,46 @@
+// Opens one file for FFmpeg so that FFmpeg reads that file and nothing else: no other
+// file, no device, no network. Probing is bounded in bytes, in media time and in wall time.
+// Made and used by one thread at a time.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "kit/SupportDefs.h"
+#include "media/FFmpegOwners.h"
+
+class MediaInput {
+public:
+	// The opened and probed file, or null with `*status` telling why not.
+	static std::unique_ptr<MediaInput> Open(const std::string& path, status_t* status);
+
+	~MediaInput();
+	MediaInput(const MediaInput&) = delete;
+	MediaInput& operator=(const MediaInput&) = delete;
+
+	AVFormatContext* Format() const { return fFormat.get(); }
+
+	// How long opening and probing may take before the file is given up.
+	static constexpr std::chrono::seconds kProbeDeadline{5};
+	static constexpr int64 kProbeSize = 5'000'000;          // bytes
+	static constexpr int64 kAnalyzeDuration = 5'000'000;    // microseconds of media
+
+private:
+	MediaInput() = default;
+
+	status_t OpenFile(const std::string& path);
+	status_t OpenFormat(const std::string& path);
+	bool Expired() const;
+
+	static int Read(void* opaque, uint8_t* buffer, int size);
+	static int64_t Seek(void* opaque, int64_t offset, int whence);
+	static int Interrupted(void* opaque);
+	static int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
+
+	int fFd = -1;
+	int64 fSize = 0;
+	std::chrono::steady_clock::time_point fDeadline;
+	IOContextPtr fIO;          // after fFd: released before the descriptor is closed
+	FormatContextPtr fFormat;  // after fIO: closed before its I/O context is freed
+};
