@@ -85,6 +85,15 @@ protected:
 		return run;
 	}
 
+	// A short WAV file made by the ffmpeg tool, or an empty path when it could not be made.
+	fs::path MakeWav(const std::string& name)
+	{
+		const fs::path wav = fDir / name;
+		const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i sine=duration=0.2 "
+								 "-ac 2 -c:a pcm_s16le '" + wav.string() + "' 2>/dev/null";
+		return std::system(make.c_str()) == 0 ? wav : fs::path();
+	}
+
 	std::string fTool;
 	fs::path fDir;
 };
@@ -142,13 +151,25 @@ TEST_F(ReportTool, DoubleDashEndsOptions)
 		"==> --help <==\nNot a valid media file\n\n==> -x <==\nNot a valid media file\n\n");
 }
 
+TEST_F(ReportTool, MediaFileIsReportedAsTheViewShowsItAndExitsZero)
+{
+	const fs::path wav = MakeWav("tone.wav");
+	if (wav.empty())
+		GTEST_SKIP() << "the ffmpeg tool could not make a WAV file";
+	const ToolRun run = RunTool({"tone.wav"});
+	EXPECT_EQ(run.exitCode, 0);
+	EXPECT_EQ(run.err, "");
+	EXPECT_EQ(run.out.rfind("BMediaFile info :\nNo copyright info\n1 track(s)\n", 0), 0u)
+		<< run.out;
+	EXPECT_NE(run.out.find("\nBMediaTrack #0 info :\n"), std::string::npos);
+	EXPECT_EQ(run.out, ReportFile(wav.string()));
+}
+
 TEST_F(ReportTool, EachOfSeveralReportsHasAHeaderAndAnEmptyLine)
 {
 	const fs::path text = Write("a.txt", "words\n");
-	const fs::path wav = fDir / "tone.wav";
-	const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i sine=duration=0.2 -c:a "
-							 "pcm_s16le '" + wav.string() + "' 2>/dev/null";
-	if (std::system(make.c_str()) != 0)
+	const fs::path wav = MakeWav("tone.wav");
+	if (wav.empty())
 		GTEST_SKIP() << "the ffmpeg tool could not make a WAV file";
 
 	const ToolRun run = RunTool({wav.string(), "a.txt"});
