@@ -49,8 +49,8 @@ run() { env -i PATH=/usr/bin:/bin HOME="$work" LC_ALL=C.UTF-8 "$@"; }
 report=/usr/bin/vantora-report
 dpkg -L "$package" | grep -qx "$report" || fail "the package does not hold $report"
 
-# Every shared library the installed programs load belongs to a package in Depends.
-# Merged /usr: dpkg knows a library by one of its names only.
+# Every shared library the installed programs link directly belongs to a package in
+# Depends. Merged /usr: dpkg knows a library by one of its names only.
 owner_of() {
   local lib=$1 real candidate
   real=$(readlink -f "$lib")
@@ -61,11 +61,14 @@ owner_of() {
 }
 depends=$(dpkg-query -W -f='${Depends}' "$package" | tr ',|' '\n\n' | sed 's/^ *//; s/[ (:].*//')
 for exe in $(dpkg -L "$package" | grep '^/usr/bin/'); do
-  while read -r lib; do
-    owner=$(owner_of "$lib") || fail "$exe loads $lib, which no package owns"
+  loaded=$(run ldd "$exe")
+  for name in $(readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    lib=$(awk -v n="$name" '$1 == n && $2 == "=>" { print $3 }' <<<"$loaded")
+    [ -n "$lib" ] && [ "$lib" != "not" ] || fail "$exe needs $name, which does not load"
+    owner=$(owner_of "$lib") || fail "$exe needs $lib, which no package owns"
     grep -qxF "$owner" <<<"$depends" ||
-      fail "$exe loads $lib from $owner, which Depends does not name: $(echo $depends)"
-  done < <(run ldd "$exe" | awk '$2 == "=>" && $3 ~ /^\// { print $3 }')
+      fail "$exe needs $lib from $owner, which Depends does not name: $(echo $depends)"
+  done
 done
 
 help=$(run "$report" --help) || fail "$report --help exits $?"
@@ -89,15 +92,17 @@ set -e
 
 [ "$(run man -w vantora-report)" = /usr/share/man/man1/vantora-report.1.gz ] ||
   fail "man -w vantora-report does not find the installed page"
-desktop-file-validate /usr/share/applications/com.tamsel.Vantora.desktop ||
-  fail "the installed desktop entry does not validate"
+desktop=/usr/share/applications/com.tamsel.Vantora.desktop
+out=$(desktop-file-validate "$desktop" 2>&1) || fail "$desktop does not validate: $out"
 
 if dpkg -L "$package" | grep -qx /usr/bin/vantora; then
   # The window program must start from its installed path and keep running until stopped.
+  mkdir -m 700 "$work/runtime"
   set +e
-  run QT_QPA_PLATFORM=offscreen timeout 5 /usr/bin/vantora; rc=$?
+  out=$(run QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" \
+    timeout 5 /usr/bin/vantora 2>&1); rc=$?
   set -e
-  [ "$rc" -eq 124 ] || fail "/usr/bin/vantora ended by itself with status $rc"
+  [ "$rc" -eq 124 ] || fail "/usr/bin/vantora ended by itself with status $rc: $out"
 fi
 
 echo "--- removing $package"
