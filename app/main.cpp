@@ -1,24 +1,8 @@
 // Vantora.C: drop a media file on a window and read what the media framework knows of it.
-#include <cstdio>
-#include <string>
-
-#include "VantoraApp.h"
-#include "display/OpenDisplay.h"
-#include "kit/DisplayLink.h"
+// It takes no arguments: documents and options given at launch are ignored.
+#include "VantoraMain.h"
 
 int main()
 {
-	std::string whyNot;
-	const auto display = OpenDisplay(&whyNot);
-	if (!display) {
-		std::fprintf(stderr, "vantora: no display to show windows on (%s).\n", whyNot.c_str());
-		std::fprintf(stderr, "vantora: run it in an X11 or Wayland session, or use "
-							 "vantora-report FILE for a report on standard output.\n");
-		return 1;
-	}
-	{
-		VantoraApp app;
-		app.Run();
-	}
-	return 0;
+	return VantoraMain();
 }

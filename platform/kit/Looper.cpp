@@ -57,14 +57,18 @@ void BLooper::Loop()
 void BLooper::Quit()
 {
 	fPort->Close();
-	if (!fThread.joinable() || IsLoopThread() || fPort->HeldByCaller())
+	// The looper's own thread ends by itself; so does it when the caller holds the lock, and
+	// its teardown waits for the Unlock. Only then is fThread touched: it belongs to the
+	// thread that called Run().
+	if (IsLoopThread() || fPort->HeldByCaller())
 		return;
-	fThread.join();
+	if (fThread.joinable())
+		fThread.join();
 }
 
 bool BLooper::IsRunning() const
 {
-	return fThread.joinable() && !fPort->IsClosed();
+	return fPort->HasLoopThread() && !fPort->IsClosed();
 }
 
 bool BLooper::IsLoopThread() const

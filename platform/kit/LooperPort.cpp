@@ -118,6 +118,12 @@ bool LooperPort::IsLoopThread() const
 	return loopThread == std::this_thread::get_id();
 }
 
+bool LooperPort::HasLoopThread() const
+{
+	std::lock_guard guard(mutex);
+	return loopThread != std::thread::id();
+}
+
 BLooper* LooperPort::Looper() const
 {
 	std::lock_guard guard(mutex);

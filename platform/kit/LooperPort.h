@@ -45,6 +45,7 @@ struct LooperPort {
 
 	void SetLoopThread(std::thread::id id);
 	bool IsLoopThread() const;
+	bool HasLoopThread() const;
 
 	// The looper, or null once closed. Valid while the caller holds the lock.
 	BLooper* Looper() const;

@@ -1,0 +1,225 @@
+// Running the application under the offscreen display from a test. A scenario runs inside
+// the display's event loop (on the main thread, the display thread); whatever it leaves
+// open is closed by a quit request when it returns, so Run() always comes back.
+// Every wait has a timeout.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "VantoraApp.h"
+#include "display/NativeWindow.h"
+#include "display/QtDisplay.h"
+#include "display/TextViewWidget.h"
+#include "kit/Application.h"
+#include "kit/GraphicsDefs.h"
+#include "kit/Messenger.h"
+#include "kit/Window.h"
+
+namespace app_test {
+
+constexpr int kTimeoutMs = 10000;
+
+// A window as the test sees it: safe to use after the window has gone.
+struct WindowRef {
+	BMessenger messenger;
+	int64 token = 0;
+
+	NativeWindow* Native() const { return QtDisplay::Instance()->WindowFor(token); }
+
+	// Runs `read` on the window under its lock; false when the window has gone.
+	bool With(const std::function<void(BWindow*)>& read) const
+	{
+		if (!messenger.LockTarget())
+			return false;
+		auto* window = static_cast<BWindow*>(messenger.Target());
+		if (window != nullptr)
+			read(window);
+		if (window != nullptr)
+			window->Unlock();
+		return window != nullptr;
+	}
+
+	BRect Frame() const
+	{
+		BRect frame;
+		With([&](BWindow* window) { frame = window->Frame(); });
+		return frame;
+	}
+	std::string Title() const
+	{
+		std::string title;
+		With([&](BWindow* window) { title = window->Title(); });
+		return title;
+	}
+
+	TextViewWidget* InfoView() const
+	{
+		NativeWindow* native = Native();
+		return native != nullptr ? native->findChild<TextViewWidget*>() : nullptr;
+	}
+	QMenuBar* MenuBar() const
+	{
+		NativeWindow* native = Native();
+		return native != nullptr ? native->findChild<QMenuBar*>() : nullptr;
+	}
+	// The File menu's item labelled `label`.
+	QAction* Item(const QString& label) const
+	{
+		QMenuBar* bar = MenuBar();
+		if (bar == nullptr || bar->actions().isEmpty() || bar->actions()[0]->menu() == nullptr)
+			return nullptr;
+		for (QAction* action : bar->actions()[0]->menu()->actions())
+			if (action->text() == label)
+				return action;
+		return nullptr;
+	}
+};
+
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = kTimeoutMs)
+{
+	return QTest::qWaitFor(done, timeoutMs);
+}
+
+// The application's windows, in its order (takes the application's lock).
+inline std::vector<WindowRef> Windows()
+{
+	std::vector<WindowRef> windows;
+	if (!be_app->Lock())
+		return windows;
+	for (int32 i = 0; i < be_app->CountWindows(); ++i)
+		if (BWindow* window = be_app->WindowAt(i); window != nullptr)
+			windows.push_back({BMessenger(window), window->Token()});
+	be_app->Unlock();
+	return windows;
+}
+
+// Waits until the application lists `count` windows that are on screen.
+inline bool WaitForWindows(size_t count)
+{
+	return WaitFor([&] {
+		const auto windows = Windows();
+		if (windows.size() != count)
+			return false;
+		for (const WindowRef& window : windows)
+			if (window.Native() == nullptr || !window.Native()->isVisible())
+				return false;
+		return true;
+	});
+}
+
+inline bool Activate(const WindowRef& window)
+{
+	NativeWindow* native = window.Native();
+	if (native == nullptr)
+		return false;
+	native->activateWindow();
+	return QTest::qWaitForWindowActive(native, kTimeoutMs) &&
+		WaitFor([&] { return window.With([](BWindow*) {}) && window.Native()->isActiveWindow(); });
+}
+
+// Ctrl+`key` in `window`, which is made active first (shortcuts go to the active window).
+inline bool PressShortcut(const WindowRef& window, Qt::Key key)
+{
+	if (!Activate(window))
+		return false;
+	QTest::keyClick(window.Native(), key, Qt::ControlModifier);
+	return true;
+}
+
+// A drag of `mime` entering, moving over and dropped on `target` (a text view's viewport).
+inline bool Drop(QWidget* target, QMimeData* mime)
+{
+	const QPoint at = target->rect().center();
+	QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+	QApplication::sendEvent(target, &enter);
+	if (!enter.isAccepted())
+		return false;
+	QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+	QApplication::sendEvent(target, &move);
+	QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+	QApplication::sendEvent(target, &drop);
+	return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
+inline bool DropFiles(const WindowRef& window, const std::vector<std::string>& paths)
+{
+	TextViewWidget* view = window.InfoView();
+	if (view == nullptr)
+		return false;
+	QMimeData mime;
+	QList<QUrl> urls;
+	for (const std::string& path : paths)
+		urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+	mime.setUrls(urls);
+	return Drop(view->viewport(), &mime);
+}
+
+// Runs `scenario` inside app.Run(); asks the application to quit when it returns.
+inline void RunScenario(BApplication& app, const std::function<void()>& scenario)
+{
+	QTimer::singleShot(0, [&] {
+		scenario();
+		be_app->PostMessage(B_QUIT_REQUESTED);
+	});
+	app.Run();
+}
+
+// A short WAV made by ffmpeg, in a directory of its own that goes with the object.
+class MediaFiles {
+public:
+	MediaFiles()
+	{
+		char pattern[] = "/tmp/vantora-app-test-XXXXXX";
+		const char* made = mkdtemp(pattern);
+		fDir = made != nullptr ? made : "";
+	}
+	~MediaFiles()
+	{
+		std::error_code ignored;
+		if (!fDir.empty())
+			std::filesystem::remove_all(fDir, ignored);
+	}
+	// Empty on failure.
+	std::string Wav(const std::string& name) const
+	{
+		const std::string path = fDir + "/" + name;
+		const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i sine=duration=0.2 "
+			"-c:a pcm_s16le '" + path + "'";
+		return std::system(command.c_str()) == 0 ? path : std::string();
+	}
+	std::string Text(const std::string& name, const std::string& content) const
+	{
+		const std::string path = fDir + "/" + name;
+		FILE* file = std::fopen(path.c_str(), "w");
+		if (file == nullptr)
+			return {};
+		std::fputs(content.c_str(), file);
+		std::fclose(file);
+		return path;
+	}
+
+private:
+	std::string fDir;
+};
+
+// The display for one test, over the run's QApplication.
+class AppTest : public testing::Test {
+protected:
+	QtDisplay fDisplay;
+};
+
+}  // namespace app_test

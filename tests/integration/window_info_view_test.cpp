@@ -1,0 +1,222 @@
+// The main window on screen: its layout, the info view's drops, focus, margins and
+// read-only text.
+#include <QClipboard>
+#include <QPlainTextEdit>
+
+#include "app_test_support.h"
+#include "kit/AppDefs.h"
+#include "kit/Message.h"
+#include "kit/TextView.h"
+
+namespace {
+
+using namespace app_test;
+
+using MainWindow = AppTest;
+
+TEST_F(MainWindow, HasTheFileMenuAndTheInfoViewBelowItWithTheBarAtItsRight)
+{
+	VantoraApp app;
+	RunScenario(app, [&] {
+		ASSERT_TRUE(WaitForWindows(1));
+		const WindowRef window = Windows()[0];
+		QMenuBar* bar = window.MenuBar();
+		ASSERT_NE(bar, nullptr);
+		ASSERT_EQ(bar->actions().size(), 1);
+		EXPECT_EQ(bar->actions()[0]->text(), "File");
+		QMenu* file = bar->actions()[0]->menu();
+		ASSERT_NE(file, nullptr);
+		struct Item {
+			QString label;
+			QKeySequence shortcut;
+		};
+		const std::vector<Item> expected = {
+			{"About...", QKeySequence()},
+			{"New Window", QKeySequence(Qt::CTRL | Qt::Key_N)},
+			{"Close", QKeySequence(Qt::CTRL | Qt::Key_W)},
+			{"Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+		};
+		ASSERT_EQ(file->actions().size(), static_cast<qsizetype>(expected.size()));
+		for (size_t i = 0; i < expected.size(); ++i) {
+			EXPECT_EQ(file->actions()[static_cast<int>(i)]->text(), expected[i].label);
+			EXPECT_EQ(file->actions()[static_cast<int>(i)]->shortcut(), expected[i].shortcut);
+		}
+
+		const int menuHeight = static_cast<int>(QtDisplay::Instance()->MenuBarHeight());
+		EXPECT_EQ(bar->geometry(), QRect(0, 0, 300, menuHeight));
+		TextViewWidget* view = window.InfoView();
+		ASSERT_NE(view, nullptr);
+		const QRect viewRect(view->mapTo(window.Native(), QPoint(0, 0)), view->size());
+		EXPECT_EQ(viewRect, QRect(0, menuHeight, 286, 300 - menuHeight));
+		auto* scrollBar = view->parentWidget()->findChild<QScrollBar*>("verticalScrollBar");
+		ASSERT_NE(scrollBar, nullptr);
+		EXPECT_TRUE(scrollBar->isVisible());
+		EXPECT_EQ(QRect(scrollBar->mapTo(window.Native(), QPoint(0, 0)), scrollBar->size()),
+			QRect(286, menuHeight, 14, 300 - menuHeight));
+
+		window.With([&](BWindow* w) {
+			ASSERT_GE(w->CountChildren(), 2);
+			EXPECT_STREQ(w->ChildAt(0)->Name(), "menubar");
+			EXPECT_EQ(w->ChildAt(0)->Frame(), BRect(0, 0, 299, menuHeight - 1));
+		});
+	});
+}
+
+TEST_F(MainWindow, TheInfoViewTakesTheFocusAndIsReadOnlyButSelectableAndCopyable)
+{
+	VantoraApp app;
+	RunScenario(app, [&] {
+		ASSERT_TRUE(WaitForWindows(1));
+		const WindowRef window = Windows()[0];
+		ASSERT_TRUE(Activate(window));
+		TextViewWidget* view = window.InfoView();
+		ASSERT_NE(view, nullptr);
+		EXPECT_TRUE(WaitFor([&] { return view->hasFocus(); }));
+		window.With([](BWindow* w) {
+			auto* focus = dynamic_cast<BTextView*>(w->CurrentFocus());
+			ASSERT_NE(focus, nullptr);
+			EXPECT_STREQ(focus->Text(), "Drop a file here");
+		});
+
+		EXPECT_TRUE(view->isReadOnly());
+		QTest::keyClicks(view, "typed");
+		QTest::keyClick(view, Qt::Key_Backspace);
+		EXPECT_EQ(view->toPlainText(), "Drop a file here");
+
+		QApplication::clipboard()->clear();
+		QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+		QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+		EXPECT_EQ(QApplication::clipboard()->text(), "Drop a file here");
+	});
+}
+
+TEST_F(MainWindow, KeepsThreeUnitMarginsWhenResized)
+{
+	VantoraApp app;
+	RunScenario(app, [&] {
+		ASSERT_TRUE(WaitForWindows(1));
+		const WindowRef window = Windows()[0];
+		window.Native()->resize(500, 260);
+		TextViewWidget* view = window.InfoView();
+		ASSERT_NE(view, nullptr);
+		// The kit's text rectangle, and the widget once the update has arrived.
+		ASSERT_TRUE(WaitFor([&] { return view->width() == 486; }));
+		window.With([](BWindow* w) {
+			auto* info = dynamic_cast<BTextView*>(w->CurrentFocus());
+			ASSERT_NE(info, nullptr);
+			const BRect bounds = info->Bounds();
+			EXPECT_EQ(bounds.Width(), 485);
+			EXPECT_EQ(info->TextRect(), BRect(3, 3, bounds.right - 3, bounds.bottom));
+		});
+		EXPECT_TRUE(WaitFor([&] {
+			return view->viewport()->geometry() == QRect(3, 3, 480, view->height() - 3);
+		}));
+	});
+}
+
+TEST_F(MainWindow, AFileDropReportsItAndANonFileDropEmptiesTheViewAndKeepsTheTitle)
+{
+	MediaFiles files;
+	const std::string wav = files.Wav("tone.wav");
+	ASSERT_FALSE(wav.empty());
+	VantoraApp app;
+	RunScenario(app, [&] {
+		ASSERT_TRUE(WaitForWindows(1));
+		const WindowRef window = Windows()[0];
+		ASSERT_TRUE(DropFiles(window, {wav}));
+		ASSERT_TRUE(WaitFor([&] { return window.Native()->windowTitle() == "tone.wav"; }));
+		TextViewWidget* view = window.InfoView();
+		EXPECT_TRUE(view->toPlainText().startsWith("BMediaFile info :\n"));
+		// The report is read from its top.
+		EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+
+		QMimeData text;
+		text.setText("just some text");
+		ASSERT_TRUE(Drop(view->viewport(), &text));
+		ASSERT_TRUE(WaitFor([&] { return view->toPlainText().isEmpty(); }));
+		EXPECT_EQ(window.Title(), "tone.wav");
+
+		QMimeData remote;
+		remote.setUrls({QUrl("https://example.org/tone.wav")});
+		ASSERT_TRUE(DropFiles(window, {wav}));
+		ASSERT_TRUE(WaitFor([&] { return !view->toPlainText().isEmpty(); }));
+		ASSERT_TRUE(Drop(view->viewport(), &remote));
+		ASSERT_TRUE(WaitFor([&] { return view->toPlainText().isEmpty(); }));
+		EXPECT_EQ(window.Native()->windowTitle(), "tone.wav");
+	});
+}
+
+TEST_F(MainWindow, ADropOfAFileThatIsNoMediaNamesTheWindowAfterIt)
+{
+	MediaFiles files;
+	const std::string notes = files.Text("notes.txt", "not a media file\n");
+	VantoraApp app;
+	RunScenario(app, [&] {
+		ASSERT_TRUE(WaitForWindows(1));
+		const WindowRef window = Windows()[0];
+		ASSERT_TRUE(DropFiles(window, {notes}));
+		ASSERT_TRUE(WaitFor([&] { return window.Native()->windowTitle() == "notes.txt"; }));
+		EXPECT_EQ(window.InfoView()->toPlainText(), "Not a valid media file\n");
+	});
+}
+
+// A window whose text view keeps every message it receives.
+constexpr uint32 kKeep = 0x6B656570;
+
+class KeepingView : public BTextView {
+public:
+	KeepingView()
+		: BTextView(BRect(0, 0, 199, 199), "keeper", BRect(3, 3, 196, 196), B_FOLLOW_ALL_SIDES,
+			  B_WILL_DRAW)
+	{
+	}
+	void MessageReceived(BMessage* message) override { received.push_back(*message); }
+	std::vector<BMessage> received;
+};
+
+using Drops = AppTest;
+
+TEST_F(Drops, FileUrlsArriveAsRefsInTheDropsOrder)
+{
+	MediaFiles files;
+	const std::string a = files.Text("a b.txt", "a");
+	const std::string b = files.Text("b.txt", "b");
+	BApplication app("application/x-vnd.test");
+	KeepingView* view = nullptr;
+	RunScenario(app, [&] {
+		auto* window = new BWindow(BRect(50, 50, 249, 249), "drops", B_TITLED_WINDOW_LOOK,
+			B_NORMAL_WINDOW_FEEL, 0);
+		view = new KeepingView;
+		window->AddChild(view);
+		window->Show();
+		ASSERT_TRUE(WaitForWindows(1));
+		const WindowRef ref = Windows()[0];
+		ASSERT_NE(ref.Native(), nullptr);
+		auto* widget = ref.Native()->findChild<TextViewWidget*>();
+		ASSERT_NE(widget, nullptr);
+
+		QMimeData mime;
+		mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(b)),
+			QUrl("https://example.org/remote.wav"), QUrl::fromLocalFile(QString::fromStdString(a))});
+		ASSERT_TRUE(Drop(widget->viewport(), &mime));
+		ASSERT_TRUE(WaitFor([&] {
+			bool got = false;
+			ref.With([&](BWindow*) { got = view->received.size() == 1; });
+			return got;
+		}));
+		ref.With([&](BWindow*) {
+			const BMessage& drop = view->received[0];
+			EXPECT_TRUE(drop.WasDropped());
+			EXPECT_EQ(drop.what, B_SIMPLE_DATA);
+			ASSERT_EQ(drop.CountRefs("refs"), 2);
+			entry_ref first;
+			entry_ref second;
+			ASSERT_EQ(drop.FindRef("refs", 0, &first), B_OK);
+			ASSERT_EQ(drop.FindRef("refs", 1, &second), B_OK);
+			EXPECT_EQ(first.path, b);
+			EXPECT_EQ(second.path, a);
+		});
+	});
+}
+
+}  // namespace
