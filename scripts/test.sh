@@ -21,6 +21,13 @@ run_suite "tests" "$root/build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "tests under ASan+UBSan" "$root/build-asan"
 
+# The threading tests (label "threads") under ThreadSanitizer; only their executable is built.
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVANTORA_SANITIZE=thread -DVANTORA_BUILD_BENCH=OFF >/dev/null
+cmake --build "$root/build-tsan" --parallel "$jobs" --target kit_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  run_suite "threading tests under TSan" "$root/build-tsan" -L threads
+
 echo "=== package"
 "$root/scripts/package-check.sh" "$root/build" || status=1
 
