@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <span>
 
 #include "media/ErrorMapping.h"
 
@@ -14,25 +15,36 @@ namespace {
 
 constexpr int kIOBufferSize = 64 * 1024;
 
-// Demuxers that read other files or the network by design (playlists, lists, manifests,
-// references, sequences found by pattern, scripts), or that are text rather than media.
-// Nested opens are refused anyway; refusing these up front makes such a file simply "not
-// a media file" instead of a half-read one.
-constexpr const char* kRefusedDemuxers[] = {
-	"hls", "dash", "concat", "ffmetadata", "image2", "imf", "webm_dash_manifest",
-	"vobsub", "sdp", "rtp", "rtsp", "sap", "lavfi", "avisynth", "vapoursynth", "tty",
+// Demuxers that read other files or the network by design: playlists, lists, manifests,
+// references, image sequences found by pattern, scripts. Nested opens are refused anyway;
+// refusing these up front makes such a file plainly "not a media file".
+constexpr const char* kReferencingDemuxers[] = {
+	"hls", "dash", "concat", "imf", "webm_dash_manifest", "vobsub", "image2",
+	"sdp", "rtp", "rtsp", "sap", "lavfi", "avisynth", "vapoursynth",
 };
 
-bool IsRefused(const AVInputFormat& format)
+// Demuxers for text that is not media: FFmpeg's metadata files, and any text shown as a
+// "tele-typewriter" video.
+constexpr const char* kTextDemuxers[] = {"ffmetadata", "tty"};
+
+bool IsNamedIn(const char* name, std::span<const char* const> names)
 {
-	// A demuxer that opens its own input would not read the descriptor we hand it.
-	if (format.flags & AVFMT_NOFILE)
-		return true;
-	for (const char* name : kRefusedDemuxers) {
-		if (std::strcmp(format.name, name) == 0)
+	for (const char* candidate : names) {
+		if (std::strcmp(name, candidate) == 0)
 			return true;
 	}
 	return false;
+}
+
+// B_OK for a demuxer we let read the file.
+status_t CheckDemuxer(const AVInputFormat& demuxer)
+{
+	// A demuxer that opens its own input would not read the descriptor we hand it.
+	if ((demuxer.flags & AVFMT_NOFILE) || IsNamedIn(demuxer.name, kReferencingDemuxers))
+		return kStatusRefusedFormat;
+	if (IsNamedIn(demuxer.name, kTextDemuxers))
+		return kStatusUnknownFormat;
+	return B_OK;
 }
 
 status_t StatusFromFileType(mode_t mode)
@@ -135,8 +147,8 @@ status_t MediaInput::OpenFormat(const std::string& path)
 		return kStatusUnknownFormat;  // no demuxer recognises it
 	if (score < 0)
 		return Expired() ? kStatusTimedOut : StatusFromAVError(score);
-	if (IsRefused(*demuxer))
-		return kStatusRefusedFormat;
+	if (const status_t status = CheckDemuxer(*demuxer); status != B_OK)
+		return status;
 
 	OwnedDictionary options;
 	// No protocol at all: a nested context that ignores io_open still cannot open a thing.
@@ -148,8 +160,13 @@ status_t MediaInput::OpenFormat(const std::string& path)
 	// avformat_open_input frees the context itself when it fails.
 	AVFormatContext* raw = format.release();
 	const int opened = avformat_open_input(&raw, name.c_str(), demuxer, &options.dictionary);
-	if (opened < 0)
-		return Expired() ? kStatusTimedOut : StatusFromAVError(opened);
+	if (opened < 0) {
+		if (Expired())
+			return kStatusTimedOut;
+		// A demuxer chosen on a weak guess that then fails was the wrong guess: the file is
+		// not one FFmpeg recognises, whatever that demuxer's own complaint was.
+		return score <= AVPROBE_SCORE_RETRY ? kStatusUnknownFormat : StatusFromAVError(opened);
+	}
 	fFormat.reset(raw);
 
 	const int found = avformat_find_stream_info(fFormat.get(), nullptr);

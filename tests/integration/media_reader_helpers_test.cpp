@@ -1,0 +1,95 @@
+// The reader's two small helpers that every record and every failure pass through: text
+// copied into fixed arrays, and FFmpeg's error codes turned into statuses.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+#include "media/ErrorMapping.h"
+#include "media/RecordText.h"
+
+namespace {
+
+struct TextCase {
+	const char* text;
+	const char* kept;
+};
+
+// Arrays of 8 bytes hold 7 bytes of text. "é" is 2 bytes, "€" 3, "🎵" 4.
+const TextCase kTextCases[] = {
+	{"wav", "wav"},
+	{"1234567", "1234567"},
+	{"12345678", "1234567"},
+	{"123456\xC3\xA9", "123456"},          // é would straddle the end
+	{"12345\xC3\xA9", "12345\xC3\xA9"},    // é just fits
+	{"1234\xE2\x82\xAC" "9", "1234\xE2\x82\xAC"},
+	{"12345\xE2\x82\xAC", "12345"},
+	{"123\xF0\x9F\x8E\xB5" "9", "123\xF0\x9F\x8E\xB5"},
+	{"1234\xF0\x9F\x8E\xB5", "1234"},
+	{"", ""},
+};
+
+TEST(RecordTextTest, KeepsWhatFitsAndNeverSplitsACharacter)
+{
+	for (const TextCase& c : kTextCases) {
+		char out[8];
+		std::memset(out, 'x', sizeof(out));
+		CopyRecordText(out, c.text);
+		EXPECT_STREQ(out, c.kept) << c.text;
+		for (size_t i = std::strlen(out); i < sizeof(out); ++i)
+			EXPECT_EQ(out[i], '\0') << c.text << " byte " << i;
+	}
+}
+
+TEST(RecordTextTest, NullIsEmpty)
+{
+	char out[4] = {'a', 'b', 'c', 'd'};
+	CopyRecordText(out, nullptr);
+	EXPECT_EQ(std::string(out, sizeof(out)), std::string(4, '\0'));
+}
+
+std::vector<int> EveryAVErrorWorthTrying()
+{
+	std::vector<int> codes = {AVERROR_BSF_NOT_FOUND, AVERROR_BUG, AVERROR_BUFFER_TOO_SMALL,
+		AVERROR_DECODER_NOT_FOUND, AVERROR_DEMUXER_NOT_FOUND, AVERROR_ENCODER_NOT_FOUND,
+		AVERROR_EOF, AVERROR_EXIT, AVERROR_EXTERNAL, AVERROR_FILTER_NOT_FOUND,
+		AVERROR_INVALIDDATA, AVERROR_MUXER_NOT_FOUND, AVERROR_OPTION_NOT_FOUND,
+		AVERROR_PATCHWELCOME, AVERROR_PROTOCOL_NOT_FOUND, AVERROR_STREAM_NOT_FOUND, AVERROR_BUG2,
+		AVERROR_UNKNOWN, AVERROR_EXPERIMENTAL, AVERROR_INPUT_CHANGED, AVERROR_OUTPUT_CHANGED,
+		AVERROR_HTTP_BAD_REQUEST, AVERROR_HTTP_UNAUTHORIZED, AVERROR_HTTP_FORBIDDEN,
+		AVERROR_HTTP_NOT_FOUND, AVERROR_HTTP_OTHER_4XX, AVERROR_HTTP_SERVER_ERROR, -1000000,
+		INT_MIN};
+	for (int e = 1; e < 300; ++e)
+		codes.push_back(AVERROR(e));
+	return codes;
+}
+
+TEST(ErrorMappingTest, EveryFailureReadsAsSomethingKnown)
+{
+	for (const int code : EveryAVErrorWorthTrying()) {
+		const status_t status = StatusFromAVError(code);
+		EXPECT_NE(status, B_OK) << code;
+		EXPECT_EQ(std::string(std::strerror(status)).rfind("Unknown error", 0), std::string::npos)
+			<< code << " gives " << std::strerror(status);
+	}
+}
+
+TEST(ErrorMappingTest, SystemErrorsKeepTheirMeaning)
+{
+	EXPECT_EQ(StatusFromAVError(AVERROR(ENOENT)), ENOENT);
+	EXPECT_EQ(StatusFromAVError(AVERROR(EACCES)), EACCES);
+	EXPECT_EQ(StatusFromAVError(AVERROR(ENOMEM)), ENOMEM);
+	EXPECT_EQ(StatusFromAVError(AVERROR_EOF), ENODATA);
+	EXPECT_EQ(StatusFromAVError(AVERROR_EXIT), ETIME);
+	EXPECT_EQ(StatusFromAVError(0), B_OK);
+	EXPECT_EQ(StatusFromAVError(5), B_OK);
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// Video tracks of real files, as the report tells them, against how the files were made
+// (tests/fixtures/make-fixtures.sh).
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "media_support.h"
+
+namespace {
+
+using namespace media_test;
+
+struct VideoTruth {
+	const char* file;
+	int track;
+	bool storedRaw;
+	const char* fieldRate;
+	int interlace;  // 0: the file does not say
+	int width;
+	int height;
+	int aspectWidth;
+	int aspectHeight;
+	const char* colorSpace;
+	int bytesPerRow;
+	std::vector<std::string> flags;  // display flags between [begin] and [end]
+	long long frames;
+	long long framesSlack;  // 0: exact
+	long long duration;
+	long long durationSlack;
+	const char* codec;
+};
+
+void PrintTo(const VideoTruth& value, std::ostream* out)
+{
+	*out << value.file;
+}
+
+const std::vector<std::string> kTopFieldFirst = {"field #1 dominant", "top scanline in field #1"};
+const std::vector<std::string> kBottomFieldFirst = {"field #1 dominant", "top scanline in field #2"};
+
+// The MPEG program streams and Matroska give no frame count: it is estimated from the
+// duration (Matroska's is 1.003 s, its last packet's end in milliseconds).
+const VideoTruth kVideoTruths[] = {
+	{"avi-mjpeg-160x120-25-pcm-22050.avi", 0, false, "25.000000", 0, 160, 120, 1, 1, "YCbCr420",
+		160, {}, 25, 0, 1000000, 0, "mjpeg"},
+	{"mp4-h264-320x240-25-aac-44100.mp4", 0, false, "25.000000", 1, 320, 240, 1, 1, "YCbCr420", 320,
+		{}, 25, 0, 1000000, 0, "h264"},
+	{"mp4-h264-352x288-sar16x11.mp4", 0, false, "25.000000", 1, 352, 288, 16, 11, "YCbCr420", 352,
+		{}, 25, 0, 1000000, 0, "h264"},
+	// Interlaced: two fields per frame, so 50 fields a second at 25 frames.
+	{"mpeg2-352x288-25-tff.mpg", 0, false, "50.000000", 2, 352, 288, 1, 1, "YCbCr420", 352,
+		kTopFieldFirst, 25, 1, 1000000, 40000, "mpeg2video"},
+	{"mpeg2-352x288-25-bff.mpg", 0, false, "50.000000", 2, 352, 288, 1, 1, "YCbCr420", 352,
+		kBottomFieldFirst, 25, 1, 1000000, 40000, "mpeg2video"},
+	{"avi-raw-yuv420p-64x48-10.avi", 0, true, "10.000000", 0, 64, 48, 1, 1, "YCbCr420", 64, {}, 5, 0,
+		500000, 0, "rawvideo"},
+	{"mov-raw-rgb24-64x48-10-pcm-8000.mov", 0, true, "10.000000", 1, 64, 48, 1, 1, "RGB24 (big)",
+		192, {}, 5, 0, 500000, 0, "rawvideo"},
+	{"mkv-h264-flac-48000-vorbis-44100-srt.mkv", 0, false, "25.000000", 1, 160, 120, 1, 1,
+		"YCbCr420", 160, {}, 25, 1, 1000000, 10000, "h264"},
+};
+
+class VideoTruthTest : public ::testing::TestWithParam<VideoTruth> {
+protected:
+	void SetUp() override
+	{
+		fReport = ReportFile(Fixture(GetParam().file));
+		fTrack = TrackSection(fReport, GetParam().track);
+		ASSERT_FALSE(fTrack.empty()) << fReport;
+	}
+
+	// The raw video records of the track: as stored (alone, or as the encoded format's
+	// output) and as decoded.
+	std::vector<std::string> RawVideoRecords() const
+	{
+		return {GetParam().storedRaw ? kStoredRawVideo : kStoredEncodedVideo, kDecodedVideo};
+	}
+
+	std::string fReport;
+	std::string fTrack;
+};
+
+TEST_P(VideoTruthTest, TypesAsStoredAndDecoded)
+{
+	EXPECT_EQ(ValueOf(fTrack, "encoded media_format type"),
+		GetParam().storedRaw ? "raw video" : "encoded video");
+	EXPECT_EQ(ValueOf(fTrack, "decoded media_format type"), "raw video");
+}
+
+TEST_P(VideoTruthTest, FieldRateAndInterlace)
+{
+	for (const std::string& record : RawVideoRecords()) {
+		EXPECT_EQ(ValueOf(fTrack, record + "field rate"), GetParam().fieldRate) << record;
+		EXPECT_EQ(NumberOf(fTrack, record + "interlace"), GetParam().interlace) << record;
+	}
+}
+
+TEST_P(VideoTruthTest, FrameGeometry)
+{
+	const VideoTruth& truth = GetParam();
+	for (const std::string& record : RawVideoRecords()) {
+		SCOPED_TRACE(record);
+		EXPECT_EQ(NumberOf(fTrack, record + kDisplay + "line width"), truth.width);
+		EXPECT_EQ(NumberOf(fTrack, record + kDisplay + "line count"), truth.height);
+		EXPECT_EQ(NumberOf(fTrack, record + "first active"), 0);
+		EXPECT_EQ(NumberOf(fTrack, record + "last active"), truth.height - 1);
+		EXPECT_EQ(ValueOf(fTrack, record + "orientation"), "top left-right");
+		EXPECT_EQ(NumberOf(fTrack, record + "pixel width_aspect"), truth.aspectWidth);
+		EXPECT_EQ(NumberOf(fTrack, record + "pixel height_aspect"), truth.aspectHeight);
+	}
+}
+
+TEST_P(VideoTruthTest, ColorSpaceAndRowBytes)
+{
+	for (const std::string& record : RawVideoRecords()) {
+		EXPECT_EQ(ValueOf(fTrack, record + kDisplay + "color space"), GetParam().colorSpace) << record;
+		EXPECT_EQ(NumberOf(fTrack, record + kDisplay + "bytes per row"), GetParam().bytesPerRow)
+			<< record;
+	}
+}
+
+TEST_P(VideoTruthTest, DisplayFlagsFollowTheFieldOrder)
+{
+	std::vector<std::string> expected = {"[begin]"};
+	expected.insert(expected.end(), GetParam().flags.begin(), GetParam().flags.end());
+	expected.push_back("[end]");
+	for (const std::string& record : RawVideoRecords())
+		EXPECT_EQ(ValuesOf(fTrack, record + kDisplay + "flags"), expected) << record;
+}
+
+TEST_P(VideoTruthTest, LengthInFramesAndMicroseconds)
+{
+	const VideoTruth& truth = GetParam();
+	const long long frames = FramesOf(fTrack);
+	const long long duration = MicrosecondsOf(fTrack);
+	if (truth.framesSlack == 0)
+		EXPECT_EQ(frames, truth.frames);
+	else
+		EXPECT_LE(std::llabs(frames - truth.frames), truth.framesSlack) << frames;
+	if (truth.durationSlack == 0)
+		EXPECT_EQ(duration, truth.duration);
+	else
+		EXPECT_LE(std::llabs(duration - truth.duration), truth.durationSlack) << duration;
+}
+
+TEST_P(VideoTruthTest, CodecIsNamed)
+{
+	EXPECT_EQ(ValueOf(fTrack, "media_codec_info short name"), GetParam().codec);
+}
+
+std::string TruthName(const ::testing::TestParamInfo<VideoTruth>& info)
+{
+	std::string name = std::string(info.param.file) + "_track" + std::to_string(info.param.track);
+	for (char& c : name) {
+		if (!std::isalnum(static_cast<unsigned char>(c)))
+			c = '_';
+	}
+	return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, VideoTruthTest, ::testing::ValuesIn(kVideoTruths), TruthName);
+
+// The last five lines of an encoded video format: bit rates from the stream, the rest 0
+// where nothing in the file tells them.
+TEST(EncodedVideoTest, BitRateComesFromTheStream)
+{
+	const std::string track = TrackSection(ReportFile(Fixture("mp4-h264-320x240-25-aac-44100.mp4")), 0);
+	const std::string encoded = "encoded media_format media_encoded_video_format ";
+	const double bitRate = std::strtod(ValueOf(track, encoded + "avg bit rate").c_str(), nullptr);
+	EXPECT_GT(bitRate, 10000.0);
+	EXPECT_EQ(NumberOf(track, encoded + "backward history"), 0);  // made without B-frames
+}
+
+// An MPEG-2 stream carries its maximum bit rate in the sequence header; the one made
+// without a maximum says none.
+TEST(EncodedVideoTest, MaximumBitRateWhereTheStreamTellsIt)
+{
+	const std::string maxRate = "encoded media_format media_encoded_video_format max bit rate";
+	EXPECT_EQ(ValueOf(TrackSection(ReportFile(Fixture("mpeg2-352x288-25-tff.mpg")), 0), maxRate),
+		"2000000.000000");  // made with -maxrate 2M
+	EXPECT_EQ(ValueOf(TrackSection(ReportFile(Fixture("mpeg2-352x288-25-bff.mpg")), 0), maxRate),
+		"0.000000");
+}
+
+}  // namespace
