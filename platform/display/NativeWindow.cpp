@@ -167,6 +167,7 @@ void NativeWindow::Apply(const WindowState& state)
 	}
 
 	fRootToken = state.root.token;
+	fDefaultButton = state.defaultButton;
 	std::map<int64, Entry> seen;
 	seen[state.root.token] = Entry{this, ViewState::Kind::Plain, {}, {}};
 	QPalette colors = palette();
@@ -181,7 +182,6 @@ void NativeWindow::Apply(const WindowState& state)
 			delete entry.widget.data();
 	fViews = std::move(seen);
 
-	fDefaultButton = state.defaultButton;
 	fReturn->setEnabled(fDefaultButton != 0);
 	fEnter->setEnabled(fDefaultButton != 0);
 

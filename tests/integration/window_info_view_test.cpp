@@ -127,8 +127,14 @@ TEST_F(MainWindow, AFileDropReportsItAndANonFileDropEmptiesTheViewAndKeepsTheTit
 		ASSERT_TRUE(WaitFor([&] { return window.Native()->windowTitle() == "tone.wav"; }));
 		TextViewWidget* view = window.InfoView();
 		EXPECT_TRUE(view->toPlainText().startsWith("BMediaFile info :\n"));
-		// The report is read from its top.
+		// The report is read from its top, and the bar beside the view scrolls it.
 		EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+		auto* bar = view->parentWidget()->findChild<QScrollBar*>("verticalScrollBar");
+		ASSERT_NE(bar, nullptr);
+		ASSERT_TRUE(WaitFor([&] { return bar->maximum() > 0; }));
+		EXPECT_EQ(bar->maximum(), view->verticalScrollBar()->maximum());
+		bar->setValue(bar->maximum());
+		EXPECT_EQ(view->verticalScrollBar()->value(), bar->maximum());
 
 		QMimeData text;
 		text.setText("just some text");
