@@ -55,10 +55,11 @@ void BWindow::Show()
 
 void BWindow::Activate(bool active)
 {
-	if (!fShown || CurrentDisplay() == nullptr) {
+	if (CurrentDisplay() == nullptr) {
 		fFeedback->active = active;
 		return;
 	}
+	// On a display, only the display knows: ask, and let it report back.
 	if (active) {
 		fActivateRequest = true;
 		MarkChanged();
