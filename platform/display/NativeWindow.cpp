@@ -149,7 +149,6 @@ QWidget* NativeWindow::ViewWidget(int64 token) const
 
 void NativeWindow::Apply(const WindowState& state)
 {
-	fApplying = true;
 	setWindowTitle(QString::fromStdString(state.title));
 
 	Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -195,7 +194,6 @@ void NativeWindow::Apply(const WindowState& state)
 	}
 	if (QWidget* focus = ViewWidget(state.focus); focus != nullptr && focus != focusWidget())
 		focus->setFocus(Qt::OtherFocusReason);
-	fApplying = false;
 }
 
 void NativeWindow::SyncView(const ViewState& state, QWidget* parent,

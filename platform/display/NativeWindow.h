@@ -14,7 +14,6 @@
 #include "kit/DisplayLink.h"
 
 class QMenuBar;
-class QScrollBar;
 class QShortcut;
 
 class NativeWindow final : public QWidget {
@@ -58,7 +57,6 @@ private:
 	int64 fRootToken = 0;
 	int64 fDefaultButton = 0;
 	bool fShown = false;
-	bool fApplying = false;
 	std::map<int64, Entry> fViews;
 	QShortcut* fReturn;
 	QShortcut* fEnter;

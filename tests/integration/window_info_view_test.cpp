@@ -167,7 +167,6 @@ TEST_F(MainWindow, ADropOfAFileThatIsNoMediaNamesTheWindowAfterIt)
 }
 
 // A window whose text view keeps every message it receives.
-constexpr uint32 kKeep = 0x6B656570;
 
 class KeepingView : public BTextView {
 public:

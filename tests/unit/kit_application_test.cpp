@@ -15,7 +15,6 @@
 namespace {
 
 constexpr uint32 kCheck = 0x6368636B;
-constexpr uint32 kAllowQuit = 0x616C6C77;
 
 class TestWindow : public BWindow {
 public:
