@@ -87,3 +87,48 @@ TEST_F(Controls, ButtonsSendToTheirWindowAndEnterPressesTheDefaultOne)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace app_test;
+
+TEST_F(Controls, TypingIntoAnEditableTextViewReachesItsText)
+{
+	BApplication app("application/x-vnd.test");
+	BTextView* kitView = nullptr;
+	RunScenario(app, [&] {
+		auto* window = new BWindow(BRect(50, 50, 249, 149), "edit", B_TITLED_WINDOW_LOOK,
+			B_NORMAL_WINDOW_FEEL, 0);
+		kitView = new BTextView(window->Bounds(), "", BRect(3, 3, 196, 96), B_FOLLOW_ALL_SIDES,
+			B_WILL_DRAW);
+		window->AddChild(kitView);
+		kitView->SetText("ab");
+		kitView->Select(1, 1);
+		kitView->MakeFocus(true);
+		window->Show();
+		ASSERT_TRUE(WaitForWindows(1));
+		const WindowRef ref = Windows()[0];
+		ASSERT_TRUE(Activate(ref));
+		TextViewWidget* widget = ref.Native()->findChild<TextViewWidget*>();
+		ASSERT_NE(widget, nullptr);
+		EXPECT_FALSE(widget->isReadOnly());
+		ASSERT_TRUE(WaitFor([&] { return widget->textCursor().position() == 1; }));
+
+		QTest::keyClicks(widget, "XY");
+		const auto kitText = [&] {
+			std::string text;
+			ref.With([&](BWindow*) { text = kitView->Text(); });
+			return text;
+		};
+		ASSERT_TRUE(WaitFor([&] { return kitText() == "aXYb"; }));
+		int32 start = -1;
+		int32 end = -1;
+		ref.With([&](BWindow*) { kitView->GetSelection(&start, &end); });
+		EXPECT_EQ(start, 3);
+		EXPECT_EQ(end, 3);
+		// The kit does not echo the edit back over what the user sees.
+		EXPECT_EQ(widget->toPlainText(), "aXYb");
+	});
+}
+
+}  // namespace
