@@ -31,6 +31,8 @@ constexpr MappingRow<int, status_t> kFFmpegErrors[] = {
 	{AVERROR_OUTPUT_CHANGED, EIO},
 };
 
+constexpr int kLargestErrno = 4095;
+
 // Everything else negative is AVERROR(errno); errno values without a text of their own
 // would print "Unknown error", so they fall back to a generic one.
 status_t StatusFromErrno(int error)
@@ -48,5 +50,8 @@ status_t StatusFromAVError(int averror)
 		return B_OK;
 	if (const auto status = FindMapping(kFFmpegErrors, averror))
 		return *status;
+	// errno values are small; anything further out is a code nobody defined.
+	if (averror < -kLargestErrno)
+		return EIO;
 	return StatusFromErrno(AVUNERROR(averror));
 }

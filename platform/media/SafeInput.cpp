@@ -146,7 +146,7 @@ status_t MediaInput::OpenFormat(const std::string& path)
 	if (score == AVERROR_INVALIDDATA || (score >= 0 && demuxer == nullptr))
 		return kStatusUnknownFormat;  // no demuxer recognises it
 	if (score < 0)
-		return Expired() ? kStatusTimedOut : StatusFromAVError(score);
+		return fCutShort ? kStatusTimedOut : StatusFromAVError(score);
 	if (const status_t status = CheckDemuxer(*demuxer); status != B_OK)
 		return status;
 
@@ -161,7 +161,7 @@ status_t MediaInput::OpenFormat(const std::string& path)
 	AVFormatContext* raw = format.release();
 	const int opened = avformat_open_input(&raw, name.c_str(), demuxer, &options.dictionary);
 	if (opened < 0) {
-		if (Expired())
+		if (fCutShort)
 			return kStatusTimedOut;
 		// A demuxer chosen on a weak guess that then fails was the wrong guess: the file is
 		// not one FFmpeg recognises, whatever that demuxer's own complaint was.
@@ -169,8 +169,9 @@ status_t MediaInput::OpenFormat(const std::string& path)
 	}
 	fFormat.reset(raw);
 
+	// Probing that ran out of time leaves half-known streams: better no report than a wrong one.
 	const int found = avformat_find_stream_info(fFormat.get(), nullptr);
-	if (Expired())
+	if (fCutShort || found == AVERROR_EXIT)
 		return kStatusTimedOut;
 	if (found < 0 && fFormat->nb_streams == 0)
 		return StatusFromAVError(found);
@@ -179,9 +180,11 @@ status_t MediaInput::OpenFormat(const std::string& path)
 	return B_OK;
 }
 
-bool MediaInput::Expired() const
+bool MediaInput::Expired()
 {
-	return std::chrono::steady_clock::now() > fDeadline;
+	if (std::chrono::steady_clock::now() > fDeadline)
+		fCutShort = true;
+	return fCutShort;
 }
 
 int MediaInput::Read(void* opaque, uint8_t* buffer, int size)
@@ -212,7 +215,7 @@ int64_t MediaInput::Seek(void* opaque, int64_t offset, int whence)
 
 int MediaInput::Interrupted(void* opaque)
 {
-	return static_cast<const MediaInput*>(opaque)->Expired() ? 1 : 0;
+	return static_cast<MediaInput*>(opaque)->Expired() ? 1 : 0;
 }
 
 int MediaInput::RefuseNestedOpen(AVFormatContext*, AVIOContext** io, const char*, int, AVDictionary**)

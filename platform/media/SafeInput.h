@@ -31,7 +31,8 @@ private:
 
 	status_t OpenFile(const std::string& path);
 	status_t OpenFormat(const std::string& path);
-	bool Expired() const;
+	// True once the deadline has passed; from then on every read and wait is cut short.
+	bool Expired();
 
 	static int Read(void* opaque, uint8_t* buffer, int size);
 	static int64_t Seek(void* opaque, int64_t offset, int whence);
@@ -41,6 +42,7 @@ private:
 	int fFd = -1;
 	int64 fSize = 0;
 	std::chrono::steady_clock::time_point fDeadline;
+	bool fCutShort = false;  // some read or wait was given up for the deadline
 	IOContextPtr fIO;          // after fFd: released before the descriptor is closed
 	FormatContextPtr fFormat;  // after fIO: closed before its I/O context is freed
 };

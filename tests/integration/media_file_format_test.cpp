@@ -164,4 +164,21 @@ TEST(SubtitleTrackTest, SubRipInMatroskaIsText)
 	EXPECT_EQ(ValueOf(track, "media_codec_info pretty name"), "SubRip subtitle");
 }
 
+// A timecode track is described as far as anything knows it; no decoder or codec reads it,
+// and the report says so on the lines of its own.
+TEST(DataTrackTest, TimecodeTrackHasNoDecoderAndNoCodec)
+{
+	const FileReport report = MakeFileReport(Fixture("mov-mjpeg-timecode.mov"));
+	ASSERT_EQ(report.status, B_OK);
+	const std::string track = TrackSection(report.text, 1);
+	EXPECT_EQ(ValueOf(track, "encoded media_format type"), "timecode");
+	EXPECT_NE(track.find("\nencoded media_format unknown media format type\n"
+						 "error getting decoded media format : Operation not supported\n"
+						 "error getting media : No data available\n"),
+		std::string::npos)
+		<< track;
+	const auto capabilities = ValuesOf(FileSection(report.text), "media_file_format capabilities");
+	EXPECT_EQ(std::count(capabilities.begin(), capabilities.end(), "knows other"), 1);
+}
+
 }  // namespace
