@@ -40,8 +40,8 @@ std::optional<std::string> CopyrightOf(const AVFormatContext& format)
 
 class FFmpegTrack : public TrackReader {
 public:
-	FFmpegTrack(AVFormatContext& format, AVStream& stream)
-		: fFormat(format), fStream(stream), fLength(MeasureTrack(format, stream))
+	FFmpegTrack(AVFormatContext& format, AVStream& stream, const FileExtent& extent)
+		: fFormat(format), fStream(stream), fLength(MeasureTrack(format, stream, extent))
 	{
 	}
 
@@ -134,7 +134,8 @@ public:
 		if (fStatus != B_OK || index < 0 || index >= CountTracks())
 			return nullptr;
 		AVFormatContext& format = *fInput->Format();
-		return std::make_unique<FFmpegTrack>(format, *format.streams[index]);
+		return std::make_unique<FFmpegTrack>(format, *format.streams[index],
+			FileExtent{fInput->Size(), fInput->HeaderEnd()});
 	}
 
 	status_t ReleaseAllTracks() override { return B_OK; }

@@ -168,6 +168,7 @@ status_t MediaInput::OpenFormat(const std::string& path)
 		return score <= AVPROBE_SCORE_RETRY ? kStatusUnknownFormat : StatusFromAVError(opened);
 	}
 	fFormat.reset(raw);
+	fHeaderEnd = avio_tell(fIO.get());
 
 	// Probing that ran out of time leaves half-known streams: better no report than a wrong one.
 	const int found = avformat_find_stream_info(fFormat.get(), nullptr);

@@ -21,6 +21,11 @@ public:
 
 	AVFormatContext* Format() const { return fFormat.get(); }
 
+	// The file's size, and where its demuxer stood once it had read the header: for
+	// formats of a header then data (WAV, AIFF, ...), where the data begins.
+	int64 Size() const { return fSize; }
+	int64 HeaderEnd() const { return fHeaderEnd; }
+
 	// How long opening and probing may take before the file is given up.
 	static constexpr std::chrono::seconds kProbeDeadline{5};
 	static constexpr int64 kProbeSize = 5'000'000;          // bytes
@@ -41,6 +46,7 @@ private:
 
 	int fFd = -1;
 	int64 fSize = 0;
+	int64 fHeaderEnd = 0;
 	std::chrono::steady_clock::time_point fDeadline;
 	bool fCutShort = false;  // some read or wait was given up for the deadline
 	IOContextPtr fIO;          // after fFd: released before the descriptor is closed

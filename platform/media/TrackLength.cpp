@@ -88,7 +88,8 @@ int64 IndexedBytes(const AVStream& stream)
 	return bytes;
 }
 
-TrackLength MeasureAudio(const AVFormatContext& format, const AVStream& stream)
+TrackLength MeasureAudio(const AVFormatContext& format, const AVStream& stream,
+	const FileExtent& extent)
 {
 	const AVCodecParameters& codec = *stream.codecpar;
 	const int rate = codec.sample_rate;
@@ -97,15 +98,28 @@ TrackLength MeasureAudio(const AVFormatContext& format, const AVStream& stream)
 
 	const auto pcm = RawAudioCodecFor(codec.codec_id);
 	const int channels = codec.ch_layout.nb_channels;
-	if (pcm && channels > 0 && ContainerTraitsFor(format.iformat->name).indexesEveryChunk) {
+	const int64 frameBytes = pcm && channels > 0 ? static_cast<int64>(pcm->storedBytes) * channels : 0;
+	const bool indexed = ContainerTraitsFor(format.iformat->name).indexesEveryChunk;
+	if (frameBytes > 0 && indexed) {
 		if (const int64 bytes = IndexedBytes(stream); bytes > 0) {
-			const int64 frames = bytes / (static_cast<int64>(pcm->storedBytes) * channels);
+			const int64 frames = bytes / frameBytes;
 			return {frames, av_rescale(frames, 1'000'000, rate)};
 		}
 	}
 	if (IsKnown(stream.duration) && stream.time_base.num > 0 && stream.time_base.den > 0) {
-		return {av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate}),
-			av_rescale_q(stream.duration, stream.time_base, kMicroseconds)};
+		const int64 frames = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
+		// WAV and AIFF: one PCM stream after a header, whose end is where the samples begin.
+		// The bytes that follow bound what the header may claim.
+		const media_format_family family = ContainerTraitsFor(format.iformat->name).family;
+		const bool headerThenSamples
+			= family == B_WAV_FORMAT_FAMILY || family == B_AIFF_FORMAT_FAMILY;
+		if (frameBytes > 0 && headerThenSamples && format.nb_streams == 1
+			&& extent.size > extent.headerEnd) {
+			const int64 held = (extent.size - extent.headerEnd) / frameBytes;
+			if (frames > held)
+				return {held, av_rescale(held, 1'000'000, rate)};
+		}
+		return {frames, av_rescale_q(stream.duration, stream.time_base, kMicroseconds)};
 	}
 	const bigtime_t duration = DurationOf(format, stream);
 	return {av_rescale(duration, rate, 1'000'000), duration};
@@ -134,11 +148,12 @@ TrackLength MeasureVideo(const AVFormatContext& format, const AVStream& stream)
 
 }  // namespace
 
-TrackLength MeasureTrack(const AVFormatContext& format, const AVStream& stream)
+TrackLength MeasureTrack(const AVFormatContext& format, const AVStream& stream,
+	const FileExtent& extent)
 {
 	switch (stream.codecpar->codec_type) {
 		case AVMEDIA_TYPE_AUDIO:
-			return MeasureAudio(format, stream);
+			return MeasureAudio(format, stream, extent);
 		case AVMEDIA_TYPE_VIDEO:
 			return MeasureVideo(format, stream);
 		default:

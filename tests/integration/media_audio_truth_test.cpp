@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "media_support.h"
 
@@ -166,5 +167,23 @@ std::string TruthName(const ::testing::TestParamInfo<AudioTruth>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AudioTruthTest, ::testing::ValuesIn(kAudioTruths), TruthName);
+
+// Files cut off in their samples: their headers promise a second, the files hold less.
+// What they hold is between the file's bytes less a header (under 200 bytes here) and the
+// file's bytes, in 4-byte stereo frames.
+TEST(CutShortAudioTest, LengthIsWhatTheFileHoldsNotWhatTheHeaderPromises)
+{
+	for (const auto& [file, bytes] : {std::pair{"cut-short-s16be-stereo-44100.aiff", 60000},
+			 std::pair{"cut-short-s16-stereo-44100.wav", 10000}}) {
+		SCOPED_TRACE(file);
+		const FileReport report = MakeFileReport(Fixture(file));
+		ASSERT_EQ(report.status, B_OK);
+		const std::string track = TrackSection(report.text, 0);
+		const long long frames = FramesOf(track);
+		EXPECT_LE(frames, bytes / 4);
+		EXPECT_GE(frames, (bytes - 200) / 4);
+		EXPECT_NEAR(MicrosecondsOf(track), frames * 1000000.0 / 44100, 1.0);
+	}
+}
 
 }  // namespace
