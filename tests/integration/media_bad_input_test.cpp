@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -145,14 +146,30 @@ TEST_F(SpecialFileTest, DeviceIsNotAFile)
 	ExpectRefused(ReportWithoutWaiting("/dev/zero", [] {}), "/dev/zero", ENOTSUP);
 }
 
+// Root reads every file, so as root the report is made by a child that has become nobody.
 TEST_F(SpecialFileTest, UnreadableFileIsPermissionDenied)
 {
-	if (geteuid() == 0)
-		GTEST_SKIP() << "root reads every file";
 	const fs::path path = fDir / "locked.wav";
 	fs::copy_file(Fixture("wav-s16-stereo-44100.wav"), path);
 	ASSERT_EQ(chmod(path.c_str(), 0), 0);
-	ExpectRefused(MakeFileReport(path), path, EACCES);
+	if (geteuid() != 0) {
+		ExpectRefused(MakeFileReport(path), path, EACCES);
+		return;
+	}
+	ASSERT_EQ(chmod(fDir.c_str(), 0755), 0);
+	const pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		constexpr uid_t kNobody = 65534;
+		if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+			_exit(2);
+		const FileReport report = MakeFileReport(path);
+		_exit(report.status == EACCES && report.text == kNotValid ? 0 : 1);
+	}
+	int status = 0;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not refused with EACCES, 2: could not become nobody";
 }
 
 // A link to a media file is that file.
