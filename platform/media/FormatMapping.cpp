@@ -136,9 +136,8 @@ constexpr MappingRow<AVFieldOrder, FieldLayout> kFieldOrders[] = {
 	{AV_FIELD_BT, {2, B_F2_DOMINANT | B_TOP_SCANLINE_F2}},
 };
 
-constexpr MappingRow<AVMediaType, media_type> kMediaTypes[] = {
-	{AVMEDIA_TYPE_AUDIO, B_MEDIA_ENCODED_AUDIO},
-	{AVMEDIA_TYPE_VIDEO, B_MEDIA_ENCODED_VIDEO},
+// Streams that are neither audio nor video; attachments and the rest have no kit type.
+constexpr MappingRow<AVMediaType, media_type> kOtherMediaTypes[] = {
 	{AVMEDIA_TYPE_SUBTITLE, B_MEDIA_TEXT},
 };
 
@@ -190,9 +189,9 @@ FieldLayout FieldLayoutFor(AVFieldOrder order)
 	return FindMapping(kFieldOrders, order).value_or(FieldLayout{0, 0});
 }
 
-media_type EncodedMediaTypeFor(AVMediaType type)
+media_type OtherMediaTypeFor(AVMediaType type)
 {
-	return FindMapping(kMediaTypes, type).value_or(B_MEDIA_UNKNOWN_TYPE);
+	return FindMapping(kOtherMediaTypes, type).value_or(B_MEDIA_UNKNOWN_TYPE);
 }
 
 uint32 KnowsBitFor(media_type type)

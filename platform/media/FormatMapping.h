@@ -58,8 +58,8 @@ struct FieldLayout {
 };
 FieldLayout FieldLayoutFor(AVFieldOrder order);
 
-// The media type of a stream as stored, PCM and rawvideo aside.
-media_type EncodedMediaTypeFor(AVMediaType type);
+// The media type of a stream that is neither audio nor video (subtitles are text).
+media_type OtherMediaTypeFor(AVMediaType type);
 
 // The capability bit that says a format knows streams of `type`.
 uint32 KnowsBitFor(media_type type);

@@ -167,7 +167,7 @@ media_type StoredMediaType(const AVCodecParameters& codec)
 			// QuickTime timecode tracks; other data has no kit type
 			return codec.codec_tag == MKTAG('t', 'm', 'c', 'd') ? B_MEDIA_TIMECODE : B_MEDIA_UNKNOWN_TYPE;
 		default:
-			return EncodedMediaTypeFor(codec.codec_type);
+			return OtherMediaTypeFor(codec.codec_type);
 	}
 }
 
