@@ -143,6 +143,9 @@ status_t MediaInput::OpenFormat(const std::string& path)
 	const AVInputFormat* demuxer = nullptr;
 	const int score = av_probe_input_buffer2(fIO.get(), &demuxer, name.c_str(), format.get(), 0,
 		static_cast<unsigned>(kProbeSize));
+	// A file that could not be read is not judged by the part that could.
+	if (fReadError != 0)
+		return StatusFromAVError(AVERROR(fReadError));
 	if (score == AVERROR_INVALIDDATA || (score >= 0 && demuxer == nullptr))
 		return kStatusUnknownFormat;  // no demuxer recognises it
 	if (score < 0)
@@ -163,6 +166,8 @@ status_t MediaInput::OpenFormat(const std::string& path)
 	if (opened < 0) {
 		if (fCutShort)
 			return kStatusTimedOut;
+		if (fReadError != 0)
+			return StatusFromAVError(AVERROR(fReadError));
 		// A demuxer chosen on a weak guess that then fails was the wrong guess: the file is
 		// not one FFmpeg recognises, whatever that demuxer's own complaint was.
 		return score <= AVPROBE_SCORE_RETRY ? kStatusUnknownFormat : StatusFromAVError(opened);
@@ -174,6 +179,10 @@ status_t MediaInput::OpenFormat(const std::string& path)
 	const int found = avformat_find_stream_info(fFormat.get(), nullptr);
 	if (fCutShort || found == AVERROR_EXIT)
 		return kStatusTimedOut;
+	// FFmpeg takes a failed read for the end of the file: what it found up to there would
+	// pass for the whole file.
+	if (fReadError != 0)
+		return StatusFromAVError(AVERROR(fReadError));
 	if (found < 0 && fFormat->nb_streams == 0)
 		return StatusFromAVError(found);
 	if (fFormat->nb_streams == 0)
@@ -199,8 +208,11 @@ int MediaInput::Read(void* opaque, uint8_t* buffer, int size)
 			return static_cast<int>(count);
 		if (count == 0)
 			return AVERROR_EOF;
-		if (errno != EINTR)
+		if (errno != EINTR) {
+			if (input->fReadError == 0)
+				input->fReadError = errno;
 			return AVERROR(errno);
+		}
 	}
 }
 

@@ -49,6 +49,7 @@ private:
 	int64 fHeaderEnd = 0;
 	std::chrono::steady_clock::time_point fDeadline;
 	bool fCutShort = false;  // some read or wait was given up for the deadline
+	int fReadError = 0;      // errno of the first read of the file that failed
 	IOContextPtr fIO;          // after fFd: released before the descriptor is closed
 	FormatContextPtr fFormat;  // after fIO: closed before its I/O context is freed
 };
