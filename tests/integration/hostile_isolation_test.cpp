@@ -1,0 +1,236 @@
+// Only the dropped file is read, as strace sees the real reporter: from the moment it opens
+// the dropped file on, it opens no other path, makes no socket, connects nowhere and starts
+// no program, whatever the file names. Each fixture is checked the other way round too:
+// FFmpeg's own ffprobe, with its defaults (drefs enabled for the reference movie), does open
+// what the file names, so the fixture really names something to open.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "hostile_support.h"
+
+namespace {
+
+using namespace hostile_test;
+
+constexpr const char* kNotValid = "Not a valid media file\n";
+
+// One system call that strace logged: its name and its first text argument.
+struct TracedCall {
+	std::string name;
+	std::string path;
+};
+
+// The text of the C string literal strace prints at `at` (its opening quote), undone.
+std::string Unquote(const std::string& line, size_t at)
+{
+	std::string text;
+	for (size_t i = at + 1; i < line.size() && line[i] != '"'; ++i) {
+		if (line[i] != '\\' || i + 1 >= line.size()) {
+			text += line[i];
+			continue;
+		}
+		const char escaped = line[++i];
+		if (escaped == 'x' && i + 2 < line.size()) {
+			text += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+			i += 2;
+		} else {
+			text += escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped;
+		}
+	}
+	return text;
+}
+
+std::vector<TracedCall> ParseTrace(const std::string& log)
+{
+	std::vector<TracedCall> calls;
+	std::istringstream lines(log);
+	std::string line;
+	while (std::getline(lines, line)) {
+		size_t at = 0;
+		while (at < line.size() && (std::isdigit(static_cast<unsigned char>(line[at])) || line[at] == ' '))
+			++at;
+		const size_t paren = line.find('(', at);
+		if (paren == std::string::npos || line.compare(at, 4, "<...") == 0)
+			continue;  // a resumed call was logged when it began
+		TracedCall call{line.substr(at, paren - at), {}};
+		if (call.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos)
+			continue;  // signals, exits
+		const size_t quote = line.find('"', paren);
+		if (quote != std::string::npos)
+			call.path = Unquote(line, quote);
+		calls.push_back(call);
+	}
+	return calls;
+}
+
+bool IsOpen(const TracedCall& call)
+{
+	return call.name == "open" || call.name == "openat" || call.name == "openat2"
+		|| call.name == "creat";
+}
+
+bool IsNetwork(const TracedCall& call)
+{
+	return call.name == "socket" || call.name == "connect";
+}
+
+const std::vector<std::string> kTracedCalls = {"-f", "-qq", "-s", "4096", "-e",
+	"trace=open,openat,openat2,creat,socket,connect,execve"};
+
+class Traced : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_EQ(std::system("command -v strace >/dev/null"), 0)
+			<< "strace is missing: scripts/install-deps.sh installs it";
+		if (std::system("strace -o /dev/null true 2>/dev/null") != 0)
+			GTEST_SKIP() << "this machine does not let strace trace a process";
+		char pattern[] = "/tmp/vantora-trace-XXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr);
+		fLogDir = pattern;
+	}
+	void TearDown() override
+	{
+		if (!fLogDir.empty())
+			fs::remove_all(fLogDir);
+	}
+
+	// The calls `program` makes, run in `directory` under strace.
+	std::vector<TracedCall> Trace(const std::vector<std::string>& program, const fs::path& directory,
+		ToolRun* run)
+	{
+		const fs::path log = fLogDir / "trace";
+		ToolOptions options;
+		options.directory = directory;
+		options.wrapper = {"strace", "-o", log.string()};
+		options.wrapper.insert(options.wrapper.end(), kTracedCalls.begin(), kTracedCalls.end());
+		options.wrapper.push_back("--");
+		*run = RunProgram(program, options);
+		return ParseTrace(ReadAll(log));
+	}
+
+	// The calls from the first open of `path` on.
+	static std::vector<TracedCall> FromOpenOf(const std::vector<TracedCall>& calls, const std::string& path)
+	{
+		for (size_t i = 0; i < calls.size(); ++i) {
+			if (IsOpen(calls[i]) && calls[i].path == path)
+				return {calls.begin() + static_cast<std::ptrdiff_t>(i), calls.end()};
+		}
+		return {};
+	}
+
+	fs::path fLogDir;
+};
+
+void ExpectOnlyTheDroppedFile(const std::vector<TracedCall>& fromOpen, const std::vector<TracedCall>& all,
+	const std::string& path)
+{
+	ASSERT_FALSE(fromOpen.empty()) << "the trace shows no open of " << path;
+	for (const auto& call : fromOpen) {
+		if (IsOpen(call)) {
+			EXPECT_EQ(call.path, path) << "opened after the dropped file";
+		}
+		EXPECT_NE(call.name, "execve") << "started " << call.path;
+	}
+	for (const auto& call : all) {
+		EXPECT_FALSE(IsNetwork(call)) << call.name << " while reporting";
+	}
+}
+
+TEST_F(Traced, PlainFileIsOpenedAndReported)
+{
+	const std::string path = Hostile("plain/plain.wav").string();
+	ToolRun run;
+	const auto calls = Trace({VANTORA_REPORT_TOOL, path}, Hostile("plain"), &run);
+	EXPECT_EQ(run.exitCode, 0) << run.err;
+	EXPECT_EQ(run.out.rfind("BMediaFile info :\n", 0), 0u) << run.out;
+	ExpectOnlyTheDroppedFile(FromOpenOf(calls, path), calls, path);
+}
+
+struct NamingFile {
+	const char* file;        // in the hostile set, beside what it names
+	bool reported;           // a media file in its own right, or refused
+	const char* named;       // a file beside it that ffprobe opens
+	std::vector<std::string> ffprobeOptions;
+};
+
+void PrintTo(const NamingFile& value, std::ostream* out)
+{
+	*out << value.file;
+}
+
+const NamingFile kNamingFiles[] = {
+	{"hls/playlist.m3u8", false, "segment0.ts", {}},
+	{"hls-named-avi/playlist.avi", false, "segment0.ts", {}},
+	{"concat/list.ffconcat", false, "named.wav", {}},
+	// A playlist behind an ID3 tag: FFmpeg probes past the tag.
+	{"id3-playlist/playlist.mp3", false, "segment0.ts", {}},
+	// A QuickTime reference movie: its track's samples are in target.mov.
+	{"reference/reference.mov", true, "target.mov", {"-enable_drefs", "1", "-use_absolute_path", "1"}},
+	// A Matroska file that carries a playlist as an attachment: nothing opens what it names.
+	{"mkv-attachment/with-playlist.mkv", true, nullptr, {}},
+};
+
+class NamingFileTest : public Traced, public ::testing::WithParamInterface<NamingFile> {};
+
+TEST_P(NamingFileTest, ReportOpensOnlyTheDroppedFile)
+{
+	const fs::path path = Hostile(GetParam().file);
+	ToolRun run;
+	// From the file's own directory, so that a relative name would be found.
+	const auto calls = Trace({VANTORA_REPORT_TOOL, path.string()}, path.parent_path(), &run);
+	ASSERT_FALSE(run.timedOut);
+	if (GetParam().reported) {
+		EXPECT_EQ(run.exitCode, 0) << run.err;
+		EXPECT_EQ(run.out.rfind("BMediaFile info :\n", 0), 0u) << run.out;
+	} else {
+		EXPECT_EQ(run.exitCode, 1);
+		EXPECT_EQ(run.out, kNotValid);
+	}
+	ExpectOnlyTheDroppedFile(FromOpenOf(calls, path.string()), calls, path.string());
+}
+
+// ffprobe opens what the file names; where it names nothing FFmpeg follows, ffprobe opens
+// nothing beside it either.
+TEST_P(NamingFileTest, FFmpegsOwnToolOpensWhatItNames)
+{
+	const fs::path path = Hostile(GetParam().file);
+	std::vector<std::string> command = {"ffprobe", "-loglevel", "quiet"};
+	command.insert(command.end(), GetParam().ffprobeOptions.begin(), GetParam().ffprobeOptions.end());
+	command.push_back(path.string());
+	ToolRun run;
+	const auto calls = Trace(command, path.parent_path(), &run);
+	std::vector<std::string> besides;
+	for (const auto& call : FromOpenOf(calls, path.string())) {
+		const fs::path opened = fs::absolute(path.parent_path() / call.path).lexically_normal();
+		if (IsOpen(call) && opened.parent_path() == path.parent_path() && opened != path)
+			besides.push_back(opened.filename().string());
+	}
+	if (GetParam().named == nullptr) {
+		EXPECT_TRUE(besides.empty()) << "ffprobe opened " << besides.front();
+	} else {
+		EXPECT_NE(std::find(besides.begin(), besides.end(), GetParam().named), besides.end())
+			<< "ffprobe did not open " << GetParam().named << ": the fixture names nothing";
+	}
+}
+
+std::string NamingFileName(const ::testing::TestParamInfo<NamingFile>& info)
+{
+	std::string name = info.param.file;
+	for (char& c : name) {
+		if (!std::isalnum(static_cast<unsigned char>(c)))
+			c = '_';
+	}
+	return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileSet, NamingFileTest, ::testing::ValuesIn(kNamingFiles), NamingFileName);
+
+}  // namespace
