@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool xclip x11-utils
   dpkg-dev desktop-file-utils appstream librsvg2-bin man-db groff-base
+  libclang-rt-14-dev llvm-14 strace perl
 )
 if [ "$#" -gt 0 ]; then packages+=("$@"); fi
 

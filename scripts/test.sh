@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Vantora.C and runs every test: the plain build, the same
-# suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the threading tests under
-# ThreadSanitizer.
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, the threading tests under
+# ThreadSanitizer, and each fuzz target for a minute.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -27,6 +27,12 @@ cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
 cmake --build "$root/build-tsan" --parallel "$jobs" --target kit_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   run_suite "threading tests under TSan" "$root/build-tsan" -L threads
+
+# Each fuzz target for a bounded time (clang, libFuzzer, ASan and UBSan, in build-fuzz); a
+# crash, leak or hang fails the run. A longer run: fuzz/run.sh TARGET SECONDS [WORKERS].
+for target in fuzz_report_file fuzz_report_sections; do
+  "$root/fuzz/run.sh" "$target" "${VANTORA_FUZZ_SECONDS:-60}" || status=1
+done
 
 echo "=== package"
 "$root/scripts/package-check.sh" "$root/build" || status=1
