@@ -192,7 +192,9 @@ ToolRun ReportWithFailingReads(const fs::path& path, long long after, int error)
 	ToolOptions options;
 	options.environment = {std::string("LD_PRELOAD=") + VANTORA_READ_FAULT_SHIM,
 		"VANTORA_FAULT_PATH=" + path.string(), "VANTORA_FAULT_AFTER=" + std::to_string(after),
-		"VANTORA_FAULT_ERRNO=" + std::to_string(error), AsanOptionsForPreload()};
+		"VANTORA_FAULT_ERRNO=" + std::to_string(error), // Under AddressSanitizer the preloaded library comes before the sanitizer's runtime,
+		// as intended.
+		AsanOptionsWith("verify_asan_link_order=0")};
 	return RunReportTool({path.string()}, options);
 }
 

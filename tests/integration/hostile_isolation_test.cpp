@@ -109,6 +109,8 @@ protected:
 		const fs::path log = fLogDir / "trace";
 		ToolOptions options;
 		options.directory = directory;
+		// The leak checker cannot run under a tracer; leaks are looked for everywhere else.
+		options.environment = {AsanOptionsWith("detect_leaks=0")};
 		options.wrapper = {"strace", "-o", log.string()};
 		options.wrapper.insert(options.wrapper.end(), kTracedCalls.begin(), kTracedCalls.end());
 		options.wrapper.push_back("--");

@@ -136,13 +136,12 @@ inline ToolRun RunReportTool(const std::vector<std::string>& args, const ToolOpt
 	return RunProgram(program, options);
 }
 
-// Under AddressSanitizer a preloaded library comes before the sanitizer's runtime; that is
-// intended here.
-inline std::string AsanOptionsForPreload()
+// ASAN_OPTIONS as the test has them, and `extra`: for a child that runs under AddressSanitizer
+// when the tests do.
+inline std::string AsanOptionsWith(const std::string& extra)
 {
 	const char* current = std::getenv("ASAN_OPTIONS");
-	return std::string("ASAN_OPTIONS=") + (current != nullptr ? std::string(current) + ":" : "")
-		+ "verify_asan_link_order=0";
+	return "ASAN_OPTIONS=" + (current != nullptr ? std::string(current) + ":" : std::string()) + extra;
 }
 
 }  // namespace hostile_test
