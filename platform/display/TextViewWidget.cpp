@@ -4,6 +4,8 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QUrl>
 #include <cmath>
 
@@ -59,11 +61,31 @@ void TextViewWidget::Apply(const ViewState& state)
 		// A new text is read from its beginning.
 		verticalScrollBar()->setValue(0);
 	}
+	ApplyLowColor(background,
+		QColor(state.lowColor.red, state.lowColor.green, state.lowColor.blue), state.hasText);
 	if (state.textRect != fTextRect) {
 		fTextRect = state.textRect;
 		ApplyMargins();
 	}
 	fApplying = false;
+}
+
+void TextViewWidget::ApplyLowColor(const QColor& background, const QColor& low, bool newText)
+{
+	// Most views draw text on their own background: then there is nothing to paint, and a
+	// long report is not walked again.
+	const QColor wanted = low == background ? QColor() : low;
+	if (wanted == fGlyphBackground && !(newText && wanted.isValid()))
+		return;
+	fGlyphBackground = wanted;
+	QTextCharFormat format;
+	if (wanted.isValid())
+		format.setBackground(wanted);
+	QTextCursor all(document());
+	all.select(QTextCursor::Document);
+	all.setCharFormat(format);
+	// What the user types next sits on it too.
+	setCurrentCharFormat(format);
 }
 
 void TextViewWidget::ApplyMargins()

@@ -1,7 +1,8 @@
 // TextViewWidget: a BTextView on screen. It shows the view's text and selection, keeps the
 // text rectangle as margins, and turns the user's input into kit messages: a drop becomes
 // the dropped message with an entry_ref under "refs" for each local file, in the drop's
-// order; an edit (editable views only) sends the new text back.
+// order; an edit (editable views only) sends the new text back. The view color fills the
+// background; the characters sit on the low color where it differs from it.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -28,11 +29,13 @@ protected:
 
 private:
 	void ApplyMargins();
+	void ApplyLowColor(const QColor& background, const QColor& low, bool newText);
 	void UserEdited();
 
 	BMessenger fHandler;
 	BRect fFrame;
 	BRect fTextRect;
 	bool fEditable = true;
+	QColor fGlyphBackground;  // invalid: the characters sit on the view color
 	bool fApplying = false;
 };

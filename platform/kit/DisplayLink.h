@@ -39,6 +39,7 @@ struct ViewState {
 	BMessenger handler;  // where input for this view goes (drops, edits)
 	BRect frame;  // in the parent's coordinates
 	rgb_color viewColor{255, 255, 255, 255};
+	rgb_color lowColor{255, 255, 255, 255};
 
 	// Text: `text` is only sent when it changed since the last update (`hasText`).
 	bool hasText = false;

@@ -61,6 +61,12 @@ void BView::SetWindow(BWindow* window)
 		child->SetWindow(window);
 }
 
+void BView::SetLowColor(rgb_color color)
+{
+	fLowColor = color;
+	Changed();
+}
+
 void BView::SetViewColor(rgb_color color)
 {
 	fViewColor = color;
@@ -125,6 +131,7 @@ void BView::DescribeTo(ViewState* state) const
 {
 	state->kind = ViewState::Kind::Plain;
 	state->viewColor = fViewColor;
+	state->lowColor = fLowColor;
 }
 
 void BView::DescribeTree(ViewState* state) const

@@ -33,8 +33,10 @@ public:
 	int32 CountChildren() const { return static_cast<int32>(fChildren.size()); }
 	BView* ChildAt(int32 index) const;
 
-	void SetLowColor(rgb_color color) { fLowColor = color; }
+	// The color text and other drawing sit on.
+	void SetLowColor(rgb_color color);
 	rgb_color LowColor() const { return fLowColor; }
+	// The color the view's background is filled with.
 	void SetViewColor(rgb_color color);
 	rgb_color ViewColor() const { return fViewColor; }
 
