@@ -1,6 +1,7 @@
 #include "VantoraApp.h"
 
 #include "MessageCodes.h"
+#include "VantoraAboutBox.h"
 #include "VantoraWindow.h"
 #include "kit/Message.h"
 #include "kit/Window.h"
@@ -8,6 +9,8 @@
 namespace {
 
 constexpr BRect kFirstWindowFrame(100, 100, 399, 399);
+// Only its left-top corner counts: the box sizes itself.
+constexpr BRect kAboutBoxFrame(200, 200, 200, 200);
 constexpr float kCascadeStep = 20;
 
 }  // namespace
@@ -55,6 +58,7 @@ void VantoraApp::MessageReceived(BMessage* message)
 		}
 		case MSG_ABOUT_CLOSED:
 			fAboutBox = nullptr;
+			fAboutBoxMessenger = BMessenger();
 			break;
 		default:
 			BApplication::MessageReceived(message);
@@ -64,5 +68,16 @@ void VantoraApp::MessageReceived(BMessage* message)
 
 void VantoraApp::AboutRequested()
 {
-	// The About box comes with its own window class.
+	if (fAboutBox != nullptr) {
+		// A box that is closing cannot be locked any more, and is left alone.
+		if (!fAboutBoxMessenger.LockTarget())
+			return;
+		auto* box = static_cast<BWindow*>(fAboutBoxMessenger.Target());
+		box->Activate(true);
+		box->Unlock();
+		return;
+	}
+	fAboutBox = new VantoraAboutBox(CascadeFrame(kAboutBoxFrame));
+	fAboutBoxMessenger = BMessenger(fAboutBox);
+	fAboutBox->Show();
 }

@@ -1,8 +1,10 @@
 // VantoraApp: opens the first window, opens cascaded ones on request, counts the main
-// windows and quits when the last has closed. Its code runs on the application thread.
+// windows and quits when the last has closed, and keeps at most one About box open. Its
+// code runs on the application thread.
 #pragma once
 
 #include "kit/Application.h"
+#include "kit/Messenger.h"
 #include "kit/Rect.h"
 
 class VantoraAboutBox;
@@ -26,4 +28,7 @@ public:
 private:
 	int32 fWindowCount;
 	VantoraAboutBox* fAboutBox;
+	// The box may be closing while fAboutBox is still set (its MSG_ABOUT_CLOSED queued):
+	// it is reached only through this, which fails once the box has quit.
+	BMessenger fAboutBoxMessenger;
 };
