@@ -74,7 +74,8 @@ bool DisplayAvailable(std::string* whyNot)
 	return ok;
 }
 
-std::unique_ptr<DisplayLink> OpenDisplay(std::string* whyNot)
+std::unique_ptr<DisplayLink> OpenDisplay(std::string* whyNot,
+	std::function<void()> afterFirstWindowShown)
 {
 	if (!DisplayAvailable(whyNot))
 		return nullptr;
@@ -86,5 +87,8 @@ std::unique_ptr<DisplayLink> OpenDisplay(std::string* whyNot)
 		else
 			setenv("QT_QPA_PLATFORM", "xcb", 1);
 	}
-	return std::make_unique<QtDisplay>();
+	auto display = std::make_unique<QtDisplay>();
+	if (afterFirstWindowShown)
+		display->AfterFirstWindowShown(std::move(afterFirstWindowShown));
+	return display;
 }

@@ -6,6 +6,9 @@
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QUrl>
+#include <thread>
+
+#include <fontconfig/fontconfig.h>
 
 #include "display/NativeWindow.h"
 
@@ -22,8 +25,17 @@ char* sArgv[] = {sProgramName, nullptr};
 
 QtDisplay::QtDisplay()
 {
-	if (QApplication::instance() == nullptr)
+	// The kit lays each window out with its menu bar inside it, as the program draws it.
+	// A desktop's global menu would leave an empty band there, and asking the session bus
+	// whether there is one costs the first window a round of D-Bus traffic.
+	QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+	if (QApplication::instance() == nullptr) {
+		// Reading fontconfig's configuration takes about as long as starting Qt, and the
+		// first window cannot be laid out without it: read it beside Qt's start.
+		std::thread fonts([] { FcInit(); });
 		fApplication = std::make_unique<QApplication>(sArgc, sArgv);
+		fonts.join();
+	}
 	// Windows go when their loopers say so, not when the last one is hidden.
 	QApplication::setQuitOnLastWindowClosed(false);
 	{
@@ -108,9 +120,28 @@ void QtDisplay::Apply(int64 id, const WindowState& state)
 	if (fClosed.count(id) > 0)
 		return;
 	auto& window = fWindows[id];
-	if (window.isNull())
+	if (window.isNull()) {
 		window = new NativeWindow(state.window, state.feedback);
+		if (fAfterFirstWindow)
+			window->installEventFilter(this);
+	}
 	window->Apply(state);
+}
+
+void QtDisplay::AfterFirstWindowShown(std::function<void()> work)
+{
+	fAfterFirstWindow = std::move(work);
+}
+
+bool QtDisplay::eventFilter(QObject* watched, QEvent* event)
+{
+	if (event->type() == QEvent::Paint && fAfterFirstWindow) {
+		watched->removeEventFilter(this);
+		// Queued, so it runs once this paint has reached the screen.
+		QMetaObject::invokeMethod(this, std::move(fAfterFirstWindow), Qt::QueuedConnection);
+		fAfterFirstWindow = nullptr;
+	}
+	return QObject::eventFilter(watched, event);
 }
 
 void QtDisplay::Close(int64 id)

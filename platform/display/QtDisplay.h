@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -33,9 +34,16 @@ public:
 	void OpenUrl(const std::string& url) override;
 	float MenuBarHeight() const override { return fMenuBarHeight; }
 
+	// Display thread, before Run: `work` runs once on the display thread, right after the
+	// first window has been painted, for start-up work that must not delay that window.
+	void AfterFirstWindowShown(std::function<void()> work);
+
 	// Display thread only: the native window of BWindow `id` (its Token()), or null.
 	NativeWindow* WindowFor(int64 id) const;
 	static QtDisplay* Instance();
+
+protected:
+	bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
 	void Apply(int64 id, const WindowState& state);
@@ -48,5 +56,6 @@ private:
 	float fMenuBarHeight = 20;
 	QEventLoop* fLoop = nullptr;
 	bool fQuitPending = false;
+	std::function<void()> fAfterFirstWindow;
 	std::atomic<bool> fStopped{false};
 };

@@ -7,6 +7,7 @@
 #include "kit/Entry.h"
 #include "media/FFmpegOwners.h"
 #include "media/FileFormatInfo.h"
+#include "media/MediaLibraries.h"
 #include "media/MediaReader.h"
 #include "media/SafeInput.h"
 #include "media/TrackFormat.h"
@@ -104,6 +105,9 @@ class FFmpegReader : public MediaReader {
 public:
 	explicit FFmpegReader(const entry_ref& ref)
 	{
+		fStatus = MediaLibrariesStatus();
+		if (fStatus != B_OK)
+			return;
 		SilenceFFmpegLog();
 		fInput = MediaInput::Open(ref.path, &fStatus);
 		if (fStatus != B_OK)
