@@ -11,6 +11,7 @@ packages=(
   xvfb xdotool xclip x11-utils
   dpkg-dev desktop-file-utils appstream librsvg2-bin man-db groff-base
   libclang-rt-14-dev llvm-14 strace perl
+  openbox imagemagick xdg-utils python3 fonts-dejavu-core
 )
 if [ "$#" -gt 0 ]; then packages+=("$@"); fi
 

@@ -17,6 +17,10 @@ run_suite() {  # name dir ctest-args...
 "$root/scripts/build.sh" "$root/build"
 run_suite "tests" "$root/build"
 
+# The program as a user meets it: in Xvfb, with and without a window manager.
+echo "=== end to end"
+python3 "$root/tests/e2e/e2e.py" "$root/build" || status=1
+
 "$root/scripts/build.sh" "$root/build-asan" -DVANTORA_SANITIZE="address;undefined" -DVANTORA_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "tests under ASan+UBSan" "$root/build-asan"
