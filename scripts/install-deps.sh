@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang
-  qt6-base-dev libgl-dev libxcb1-dev qt6-wayland
+  qt6-base-dev libgl-dev libxcb1-dev libfontconfig-dev qt6-wayland
   libavformat-dev libavcodec-dev libavutil-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool xclip x11-utils
