@@ -181,28 +181,29 @@ public:
 		if (!AwaitAcceptance(deadline, why))
 			return -1;
 
-		const std::string before = fServer.Pixels(fTarget, left, top, width, height);
+		std::string before = fServer.Pixels(fTarget, left, top, width, height);
 		if (before.empty()) {
 			*why = "cannot read the window's pixels";
 			return -1;
 		}
+		const std::string name = std::filesystem::path(path).filename().string();
 		const Clock::time_point start = Clock::now();
 		fServer.SendClientMessage(fTarget, fDrop, {fSource, 0, 0, 0, 0});
+		std::string title;
 		while (Clock::now() < deadline) {
 			ServeEvents();
-			if (fServer.Pixels(fTarget, left, top, width, height) != before) {
-				const double elapsed = MillisecondsSince(start);
-				const std::string title = fServer.TextProperty(fTarget, fTitle);
-				const std::string name = std::filesystem::path(path).filename().string();
-				if (title != name) {
-					*why = "after the drop the window is titled '" + title + "', not '" + name + "'";
-					return -1;
-				}
-				return elapsed;
+			std::string pixels = fServer.Pixels(fTarget, left, top, width, height);
+			if (pixels != before) {
+				// The report comes with the title; a change before it is some other paint,
+				// such as the window's first one when the drop follows its mapping at once.
+				title = fServer.TextProperty(fTarget, fTitle);
+				if (title == name)
+					return MillisecondsSince(start);
+				before = std::move(pixels);
 			}
 			std::this_thread::sleep_for(std::chrono::microseconds(250));
 		}
-		*why = "the window did not change after the drop of " + path;
+		*why = "no report of " + path + " appeared (the window is titled '" + title + "')";
 		return -1;
 	}
 
