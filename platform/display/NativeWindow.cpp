@@ -169,10 +169,12 @@ void NativeWindow::Apply(const WindowState& state)
 	fDefaultButton = state.defaultButton;
 	std::map<int64, Entry> seen;
 	seen[state.root.token] = Entry{this, ViewState::Kind::Plain, {}, {}};
-	QPalette colors = palette();
-	colors.setColor(QPalette::Window, ToQColor(state.root.viewColor));
-	setPalette(colors);
-	setAutoFillBackground(true);
+	if (state.root.ownColors) {
+		QPalette colors = palette();
+		colors.setColor(QPalette::Window, ToQColor(state.root.viewColor));
+		setPalette(colors);
+		setAutoFillBackground(true);
+	}
 	for (const ViewState& child : state.root.children)
 		SyncView(child, this, &seen);
 	// Views that are gone take their widgets with them.
@@ -229,10 +231,12 @@ void NativeWindow::SyncView(const ViewState& state, QWidget* parent,
 			break;
 		case ViewState::Kind::Plain:
 		case ViewState::Kind::Scroll: {
-			QPalette colors = widget->palette();
-			colors.setColor(QPalette::Window, ToQColor(state.viewColor));
-			widget->setPalette(colors);
-			widget->setAutoFillBackground(true);
+			if (state.ownColors) {
+				QPalette colors = widget->palette();
+				colors.setColor(QPalette::Window, ToQColor(state.viewColor));
+				widget->setPalette(colors);
+				widget->setAutoFillBackground(true);
+			}
 			break;
 		}
 	}

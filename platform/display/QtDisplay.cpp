@@ -38,6 +38,8 @@ QtDisplay::QtDisplay()
 	}
 	// Windows go when their loopers say so, not when the last one is hidden.
 	QApplication::setQuitOnLastWindowClosed(false);
+	// Ties the windows to the installed desktop entry and its icon (Wayland, task bars).
+	QGuiApplication::setDesktopFileName(QStringLiteral("com.tamsel.Vantora"));
 	{
 		QMenuBar probe;
 		probe.addMenu(QStringLiteral("File"));

@@ -31,11 +31,21 @@ void TextViewWidget::Apply(const ViewState& state)
 	fFrame = state.frame;
 	fEditable = state.editable;
 
-	QPalette colors = palette();
-	const QColor background(state.viewColor.red, state.viewColor.green, state.viewColor.blue);
-	colors.setColor(QPalette::Base, background);
-	colors.setColor(QPalette::Window, background);
-	setPalette(colors);
+	// A view whose colors the program never chose keeps the desktop's palette.
+	QColor background = palette().color(QPalette::Base);
+	QColor low = background;
+	if (state.ownColors) {
+		background = QColor(state.viewColor.red, state.viewColor.green, state.viewColor.blue);
+		low = QColor(state.lowColor.red, state.lowColor.green, state.lowColor.blue);
+		QPalette colors = palette();
+		colors.setColor(QPalette::Base, background);
+		colors.setColor(QPalette::Window, background);
+		// Chosen colors get a text color that reads on them, whatever the desktop's theme.
+		const QColor text = background.lightness() >= 128 ? Qt::black : Qt::white;
+		colors.setColor(QPalette::Text, text);
+		colors.setColor(QPalette::WindowText, text);
+		setPalette(colors);
+	}
 
 	setReadOnly(!state.editable);
 	Qt::TextInteractionFlags interaction = Qt::NoTextInteraction;
@@ -61,8 +71,7 @@ void TextViewWidget::Apply(const ViewState& state)
 		// A new text is read from its beginning.
 		verticalScrollBar()->setValue(0);
 	}
-	ApplyLowColor(background,
-		QColor(state.lowColor.red, state.lowColor.green, state.lowColor.blue), state.hasText);
+	ApplyLowColor(background, low, state.hasText);
 	if (state.textRect != fTextRect) {
 		fTextRect = state.textRect;
 		ApplyMargins();

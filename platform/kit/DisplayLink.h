@@ -40,6 +40,7 @@ struct ViewState {
 	BRect frame;  // in the parent's coordinates
 	rgb_color viewColor{255, 255, 255, 255};
 	rgb_color lowColor{255, 255, 255, 255};
+	bool ownColors = false;  // false: the desktop's palette, dark themes included
 
 	// Text: `text` is only sent when it changed since the last update (`hasText`).
 	bool hasText = false;

@@ -64,12 +64,14 @@ void BView::SetWindow(BWindow* window)
 void BView::SetLowColor(rgb_color color)
 {
 	fLowColor = color;
+	fOwnColors = true;
 	Changed();
 }
 
 void BView::SetViewColor(rgb_color color)
 {
 	fViewColor = color;
+	fOwnColors = true;
 	Changed();
 }
 
@@ -132,6 +134,7 @@ void BView::DescribeTo(ViewState* state) const
 	state->kind = ViewState::Kind::Plain;
 	state->viewColor = fViewColor;
 	state->lowColor = fLowColor;
+	state->ownColors = fOwnColors;
 }
 
 void BView::DescribeTree(ViewState* state) const

@@ -77,4 +77,6 @@ private:
 	std::vector<std::unique_ptr<BView>> fChildren;
 	rgb_color fLowColor{255, 255, 255, 255};
 	rgb_color fViewColor{255, 255, 255, 255};
+	// Until the program picks a color, the display draws the view in the desktop's colors.
+	bool fOwnColors = false;
 };

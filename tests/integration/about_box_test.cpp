@@ -289,6 +289,36 @@ TEST_F(AboutBox, TheLowColorIsWhatCharactersSitOn)
 	});
 }
 
+// Under a dark desktop theme the report keeps the desktop's colors, and the box its own
+// grey with text that reads on it.
+TEST_F(AboutBox, OnlyTheBoxsChosenColorsOverrideADarkDesktop)
+{
+	const QPalette desktop = QApplication::palette();
+	QPalette dark = desktop;
+	dark.setColor(QPalette::Base, QColor(30, 30, 30));
+	dark.setColor(QPalette::Window, QColor(40, 40, 40));
+	dark.setColor(QPalette::Text, QColor(230, 230, 230));
+	dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+	QApplication::setPalette(dark);
+
+	VantoraApp app;
+	RunScenario(app, [&] {
+		ASSERT_TRUE(WaitForWindows(1));
+		const WindowRef main = Windows()[0];
+		TextViewWidget* report = main.InfoView();
+		ASSERT_NE(report, nullptr);
+		EXPECT_EQ(report->palette().color(QPalette::Base), QColor(30, 30, 30));
+		EXPECT_EQ(report->palette().color(QPalette::Text), QColor(230, 230, 230));
+
+		ASSERT_TRUE(ChooseAbout(main));
+		TextViewWidget* text = TheBox().InfoView();
+		ASSERT_NE(text, nullptr);
+		EXPECT_EQ(text->palette().color(QPalette::Base), kLightGreyQt);
+		EXPECT_EQ(text->palette().color(QPalette::Text), QColor(Qt::black));
+	});
+	QApplication::setPalette(desktop);
+}
+
 TEST_F(AboutBox, WithNoWindowItOpensAt220x220)
 {
 	WindowlessApp app;
