@@ -39,7 +39,7 @@ void BLooper::Loop()
 	fPort->SetLoopThread(std::this_thread::get_id());
 	LooperPort::Envelope envelope;
 	while (fPort->Next(&envelope)) {
-		if (fPort->Lock(B_INFINITE_TIMEOUT) != B_OK)
+		if (fPort->LockForDispatch() != B_OK)
 			break;
 		BHandler* target = envelope.target == 0 ? this : FindHandler(envelope.target);
 		// A message for a handler that has gone is dropped.

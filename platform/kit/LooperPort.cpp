@@ -37,10 +37,29 @@ status_t LooperPort::Lock(bigtime_t timeout)
 		return B_OK;
 	}
 	const auto ready = [this] { return closed || lockCount == 0; };
+	bool got = true;
+	++waiting;
 	if (timeout == B_INFINITE_TIMEOUT)
 		lockReleased.wait(guard, ready);
-	else if (!lockReleased.wait_for(guard, std::chrono::microseconds(timeout), ready))
-		return B_TIMED_OUT;
+	else
+		got = lockReleased.wait_for(guard, std::chrono::microseconds(timeout), ready);
+	--waiting;
+	if (!got || closed) {
+		// The loop may be holding back for this waiter.
+		guard.unlock();
+		lockReleased.notify_all();
+		return got ? B_BAD_PORT_ID : B_TIMED_OUT;
+	}
+	owner = me;
+	lockCount = 1;
+	return B_OK;
+}
+
+status_t LooperPort::LockForDispatch()
+{
+	const auto me = std::this_thread::get_id();
+	std::unique_lock guard(mutex);
+	lockReleased.wait(guard, [this] { return closed || (lockCount == 0 && waiting == 0); });
 	if (closed)
 		return B_BAD_PORT_ID;
 	owner = me;

@@ -30,6 +30,9 @@ struct LooperPort {
 
 	// A recursive lock that fails for a closed port. `timeout` in microseconds.
 	status_t Lock(bigtime_t timeout);
+	// The loop's lock for its next message. Threads already waiting in Lock() go first, so
+	// that they wait for the message at hand, not for everything queued behind it.
+	status_t LockForDispatch();
 	void Unlock();
 	bool HeldByCaller() const;
 	// True when the caller holds the lock exactly once: the next Unlock releases it.
@@ -58,6 +61,7 @@ private:
 	bool closed = false;
 	std::thread::id owner;
 	int32 lockCount = 0;
+	int32 waiting = 0;  // threads blocked in Lock()
 	std::thread::id loopThread;
 	BLooper* looper;
 };
