@@ -1,14 +1,19 @@
 // Loopers under load: a thread that wants the lock of a looper with a long queue waits for
-// the message at hand only, and one that gives up waiting leaves the loop running.
+// the message at hand only, and one that gives up waiting leaves the loop running. The
+// application quitting while fifty windows are busy, some of them asked to close behind
+// their work: each window finishes, is asked once, and is deleted before Run returns.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
+#include "kit/Application.h"
 #include "kit/GraphicsDefs.h"
 #include "kit/Looper.h"
 #include "kit/Message.h"
+#include "kit/Window.h"
 #include "kit_test_support.h"
 
 namespace {
@@ -87,6 +92,94 @@ TEST(LooperLoad, AThreadThatGivesUpWaitingLeavesTheLoopRunning)
 	other.join();
 	busy.looper->gate.Set();
 	EXPECT_TRUE(WaitUntil([&] { return busy.looper->counted.load() == kQueued; }));
+}
+
+// A window that works on kBlock until the shared gate opens, as a main window reports.
+class BusyWindow : public BWindow {
+public:
+	BusyWindow(Signal* gate, std::atomic<int>* entered, std::atomic<int>* deletedBadly,
+		std::atomic<int>* deleted)
+		: BWindow(BRect(0, 0, 99, 99), "busy", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0),
+		  fGate(gate), fEntered(entered), fDeletedBadly(deletedBadly),
+		  fDeleted(deleted)
+	{
+	}
+	// Counted as deleted badly when its work was cut short or it was not asked exactly once.
+	~BusyWindow() override
+	{
+		if (!fFinished || asked.load() != 1)
+			++*fDeletedBadly;
+		++*fDeleted;
+	}
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != kBlock) {
+			BWindow::MessageReceived(message);
+			return;
+		}
+		++*fEntered;
+		fGate->Wait();
+		fFinished = true;
+	}
+	bool QuitRequested() override
+	{
+		++asked;
+		// As a main window does: tell the application, which may be quitting.
+		be_app->PostMessage(kCount);
+		return true;
+	}
+	std::atomic<int> asked{0};
+
+private:
+	Signal* fGate;
+	std::atomic<int>* fEntered;
+	std::atomic<int>* fDeletedBadly;
+	std::atomic<int>* fDeleted;
+	bool fFinished = false;
+};
+
+TEST(ApplicationLoad, QuitWhileFiftyWindowsWorkWaitsForEachAndDeletesThemAll)
+{
+	constexpr int kWindows = 50;
+	class App : public BApplication {
+	public:
+		App() : BApplication("application/x-vnd.test") {}
+		void ReadyToRun() override
+		{
+			for (int i = 0; i < kWindows; ++i) {
+				auto* window = new BusyWindow(&gate, &entered, &deletedBadly, &deleted);
+				window->Show();
+				window->PostMessage(kBlock);
+				// Every other window is also asked to close, behind its work.
+				if (i % 2 == 1)
+					window->PostMessage(B_QUIT_REQUESTED);
+			}
+		}
+		Signal gate;
+		std::atomic<int> entered{0};
+		std::atomic<int> deletedBadly{0};
+		std::atomic<int> deleted{0};
+	} app;
+
+	std::atomic<bool> allEntered{false};
+	std::atomic<bool> appWaited{false};
+	std::thread driver([&] {
+		allEntered = WaitUntil([&] { return app.entered.load() == kWindows; });
+		app.PostMessage(B_QUIT_REQUESTED);
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		// The quit is held up by the busy windows.
+		appWaited = app.LockWithTimeout(1000) == B_TIMED_OUT;
+		app.gate.Set();
+	});
+	app.Run();
+	driver.join();
+
+	EXPECT_TRUE(allEntered);
+	EXPECT_TRUE(appWaited);
+	EXPECT_EQ(app.deleted.load(), kWindows);
+	// None was deleted before its work was done, or asked to quit other than once.
+	EXPECT_EQ(app.deletedBadly.load(), 0);
+	EXPECT_EQ(app.CountWindows(), 0);
 }
 
 }  // namespace
