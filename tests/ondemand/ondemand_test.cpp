@@ -3,12 +3,15 @@
 // are then byte for byte those of vantora-report, which links FFmpeg directly, and a
 // missing library makes every file "Not a valid media file" instead of a crash.
 // Every test runs in a process of its own (ctest), so each starts with nothing loaded.
+// The reader's own calls of avcodec_open2 are counted (the link wraps them), to show that
+// it opens no decoder where probing already told the decoded format.
 #include <gtest/gtest.h>
 #include <link.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +22,24 @@
 #include <vector>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/macros.h>
 #include <libavutil/version.h>
 }
 
 #include "ReportFile.h"
 #include "media/MediaLibraries.h"
+
+std::atomic<int> gReaderDecoderOpens{0};
+
+extern "C" int __real_avcodec_open2(AVCodecContext*, const AVCodec*, AVDictionary**);
+
+extern "C" int __wrap_avcodec_open2(AVCodecContext* context, const AVCodec* codec,
+	AVDictionary** options)
+{
+	++gReaderDecoderOpens;
+	return __real_avcodec_open2(context, codec, options);
+}
 
 namespace {
 
@@ -101,6 +116,8 @@ TEST_P(SameReportAsTheTool, ForTheFile)
 	const std::string expected = ToolReport(path);
 	ASSERT_FALSE(expected.empty());
 	EXPECT_EQ(MakeFileReport(path).text, expected);
+	EXPECT_EQ(gReaderDecoderOpens, 0) << "probing told every track's decoded format, yet the "
+										 "reader opened a decoder of its own";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SameReportAsTheTool,
