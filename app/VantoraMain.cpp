@@ -1,5 +1,7 @@
 #include "VantoraMain.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 
@@ -8,8 +10,18 @@
 #include "kit/DisplayLink.h"
 #include "media/MediaLibraries.h"
 
+namespace {
+
+// Each window's thread would otherwise get a malloc arena of its own and keep in it what its
+// reports used, long after the window has closed: fifty windows leave tens of megabytes
+// behind. A few arenas are shared by every window; a report hardly waits on malloc.
+constexpr int kMallocArenas = 4;
+
+}  // namespace
+
 int VantoraMain()
 {
+	mallopt(M_ARENA_MAX, kMallocArenas);
 	std::string whyNot;
 	// The media libraries load once the first window is up, so that the first drop need
 	// not wait for them and the window need not wait either.

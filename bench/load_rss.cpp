@@ -178,7 +178,7 @@ std::string Title(const Window& window)
 // Lets the display catch up and freed memory settle.
 void Settle()
 {
-	QTest::qWait(300);
+	QTest::qWait(600);
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <QEventLoop>
 #include <QMenuBar>
 #include <QProxyStyle>
+#include <QTimer>
 #include <QUrl>
 #include <thread>
+
+#include <malloc.h>
 
 #include <fontconfig/fontconfig.h>
 
@@ -38,6 +41,10 @@ QtDisplay::QtDisplay()
 	}
 	// Windows go when their loopers say so, not when the last one is hidden.
 	QApplication::setQuitOnLastWindowClosed(false);
+	fReleaseFreedMemory = new QTimer(this);
+	fReleaseFreedMemory->setSingleShot(true);
+	fReleaseFreedMemory->setInterval(300);
+	connect(fReleaseFreedMemory, &QTimer::timeout, this, [] { malloc_trim(0); });
 	// Ties the windows to the installed desktop entry and its icon (Wayland, task bars).
 	QGuiApplication::setDesktopFileName(QStringLiteral("com.tamsel.Vantora"));
 	{
@@ -155,6 +162,9 @@ void QtDisplay::Close(int64 id)
 	QPointer<NativeWindow> window = it->second;
 	fWindows.erase(it);
 	delete window.data();
+	// The kit frees its side of the window at about the same time; each close restarts the
+	// wait, so a burst of closes is followed by one release.
+	fReleaseFreedMemory->start();
 }
 
 void QtDisplay::CloseAll()

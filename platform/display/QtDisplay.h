@@ -16,6 +16,7 @@
 
 class QApplication;
 class QEventLoop;
+class QTimer;
 class QWidget;
 class NativeWindow;
 
@@ -53,6 +54,9 @@ private:
 	std::unique_ptr<QApplication> fApplication;
 	std::map<int64, QPointer<NativeWindow>> fWindows;
 	std::set<int64> fClosed;  // an update that comes after the close brings nothing back
+	// Once windows have closed and things are quiet again, what they freed goes back to the
+	// system: malloc keeps it otherwise, and the program would stay at its peak.
+	QTimer* fReleaseFreedMemory = nullptr;
 	float fMenuBarHeight = 20;
 	QEventLoop* fLoop = nullptr;
 	bool fQuitPending = false;
