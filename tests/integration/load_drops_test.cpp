@@ -12,7 +12,7 @@ using ManyDrops = AppTest;
 
 TEST_F(ManyDrops, AThousandDropsEndWithTheLastFilesReportUnderItsName)
 {
-	const int drops = kSanitized ? 300 : 1000;
+	const int drops = 1000;
 	// Media of several kinds, and files that are none, so that every path of a report runs.
 	const std::vector<std::string> cycle = {
 		Fixture("wav-s16-stereo-44100.wav"),

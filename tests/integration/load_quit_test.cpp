@@ -126,7 +126,7 @@ TEST_F(QuitBehindDrops, WaitsForTheReportAtHandNotForEveryDropQueuedBehindIt)
 			ASSERT_TRUE(DropFiles(window, {quick}));
 		ASSERT_EQ(be_app->PostMessage(B_QUIT_REQUESTED), B_OK);
 		// The application is at the window's lock, waiting for the held report.
-		const WindowRef application{BMessenger(be_app), be_app->Token()};
+		const BMessenger application(be_app);
 		ASSERT_TRUE(WaitFor([&] { return IsBusy(application); }));
 		QTest::qWait(50);
 		readers.Release();

@@ -22,13 +22,6 @@ namespace load_test {
 
 using namespace app_test;
 
-// Under the sanitizers every report costs several times as much: fewer of them, same shape.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kSanitized = 1;
-#else
-constexpr int kSanitized = 0;
-#endif
-
 // Waits that cover many reports get more time than a single one.
 constexpr int kLoadTimeoutMs = 60000;
 
@@ -194,15 +187,20 @@ inline bool OpenMainWindows(size_t count)
 	}, kLoadTimeoutMs);
 }
 
-// True while the window's looper is busy with a message: its lock cannot be had at once.
-inline bool IsBusy(const WindowRef& window)
+// True while the looper is busy with a message: its lock cannot be had at once.
+inline bool IsBusy(const BMessenger& looper)
 {
-	const status_t status = window.messenger.LockTargetWithTimeout(20000);
+	const status_t status = looper.LockTargetWithTimeout(20000);
 	if (status == B_OK) {
-		static_cast<BWindow*>(window.messenger.Target())->Unlock();
+		looper.Target()->Unlock();
 		return false;
 	}
 	return status == B_TIMED_OUT;
+}
+
+inline bool IsBusy(const WindowRef& window)
+{
+	return IsBusy(window.messenger);
 }
 
 // The info view's text as the screen shows it.
