@@ -49,8 +49,10 @@ void Store(const uint8_t* bytes, size_t size)
 // Where the report's "%ld track(s)" line ends, and its number.
 std::pair<size_t, long> TrackCountOf(const std::string& text)
 {
+	// The copyright comes first and may hold anything, this text included; the lines after
+	// the count are the kit's and FFmpeg's own.
 	const std::string marker = " track(s)\n";
-	const size_t end = text.find(marker);
+	const size_t end = text.rfind(marker);
 	if (end == std::string::npos)
 		Fail("no track count line", text);
 	const size_t start = text.rfind('\n', end);

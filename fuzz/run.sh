@@ -37,6 +37,10 @@ fi
 if [ "$workers" -gt 1 ]; then
   options+=(-fork="$workers")
 fi
+# A fixed seed (CI sets one) makes a bounded run try the same inputs each time.
+if [ -n "${VANTORA_FUZZ_SEED:-}" ]; then
+  options+=(-seed="$VANTORA_FUZZ_SEED")
+fi
 
 log=$build/$target.log
 echo "=== fuzzing $target for $seconds s on $workers process(es); log: $log"
