@@ -168,6 +168,42 @@ TEST_P(ClosingWindows, CloseAfterTheirReportsAndAreCountedOnce)
 	EXPECT_EQ(app.CountWindows(), 0);
 }
 
+TEST_F(ManyWindows, ClosingEveryMainWindowBehindItsReportEndsTheProgramAboutBoxAndAll)
+{
+	const int count = 10;
+	NamedCopies copies;
+	GatedReaders readers;
+	VantoraApp app;
+	const BMessenger appMessenger(&app);
+	RunScenario(app, [&] {
+		const auto release = readers.ReleasedOnExit();
+		ASSERT_TRUE(WaitForWindows(1));
+		WindowRef box;
+		ASSERT_TRUE(OpenAboutBox(1, &box));
+		ASSERT_TRUE(OpenMainWindows(static_cast<size_t>(count) + 1));
+		std::vector<WindowRef> windows = Windows();
+		std::erase_if(windows, [&](const WindowRef& w) { return w.token == box.token; });
+		ASSERT_EQ(windows.size(), static_cast<size_t>(count));
+		for (int i = 0; i < count; ++i) {
+			const WindowRef& window = windows[static_cast<size_t>(i)];
+			const std::string held = copies.Copy(kHeldFixture, HeldName(i));
+			ASSERT_FALSE(held.empty());
+			ASSERT_TRUE(DropFiles(window, {held}));
+			ASSERT_EQ(window.messenger.SendMessage(B_QUIT_REQUESTED), B_OK);
+		}
+		ASSERT_TRUE(readers.WaitUntilHeld(count));
+		EXPECT_TRUE(appMessenger.IsValid());
+		readers.Release();
+		// The last main window gone, the application quits, and takes the box with it.
+		EXPECT_TRUE(WaitFor([&] { return !appMessenger.IsValid(); }, kLoadTimeoutMs));
+		EXPECT_TRUE(WaitFor([&] { return !box.messenger.IsValid(); }));
+	});
+	EXPECT_EQ(app.WindowCount(), 0);
+	EXPECT_EQ(app.CountWindows(), 0);
+	EXPECT_EQ(readers.ledger.released.load(), count);
+	EXPECT_EQ(readers.ledger.destroyed.load(), count);
+}
+
 INSTANTIATE_TEST_SUITE_P(Load, ClosingWindows,
 	testing::Values(CloseBy::Shortcut, CloseBy::CloseBox, CloseBy::QuitRequest),
 	[](const testing::TestParamInfo<CloseBy>& info) {
