@@ -85,7 +85,8 @@ TEST_P(QuitWhileReporting, WaitsForTheReportsThenClosesEveryWindowAndRunReturns)
 		AskToQuit(GetParam(), running);
 		if (HasFatalFailure())
 			return;
-		// The quit cannot get past a window that is busy with its report.
+		// The quit is under way, and cannot get past a window that is busy with its report.
+		EXPECT_TRUE(WaitFor([&] { return IsBusy(appMessenger); }));
 		QTest::qWait(100);
 		stillThereWhileHeld = appMessenger.IsValid() && running.reporting.back().messenger.IsValid();
 		readers.Release();
@@ -151,7 +152,8 @@ TEST_F(QuitFromMain, ReturnsZeroWhenQuitWhileReportsRun)
 		StartHeldReports(count, copies, readers, &running);
 		if (!HasFatalFailure()) {
 			AskToQuit(QuitBy::Shortcut, running);
-			QTest::qWait(50);
+			// Ctrl+Q reached the application, which now waits for the held reports.
+			EXPECT_TRUE(WaitFor([] { return IsBusy(BMessenger(be_app)); }));
 		}
 		// Whatever happened above, the program is asked to quit: main must come back.
 		be_app->PostMessage(B_QUIT_REQUESTED);
