@@ -18,15 +18,7 @@ mkdir -p "$out"
 rm -f "$stamp"
 cd "$out"
 
-ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
-jobs=()
-bg() { "$@" & jobs+=($!); }
-finish() {
-  local failed=0
-  for job in "${jobs[@]}"; do wait "$job" || failed=1; done
-  jobs=()
-  [ "$failed" -eq 0 ] || { echo "make-seeds.sh: ffmpeg failed" >&2; exit 1; }
-}
+. "$(dirname "$script")/../tests/fixtures/ffmpeg-jobs.sh"
 
 a="-f lavfi -i sine=frequency=440:sample_rate=8000:duration=0.1"
 a44="-f lavfi -i sine=frequency=440:sample_rate=44100:duration=0.1"
