@@ -129,7 +129,7 @@ TEST_F(QuitBehindDrops, WaitsForTheReportAtHandNotForEveryDropQueuedBehindIt)
 		// The application is at the window's lock, waiting for the held report.
 		const BMessenger application(be_app);
 		ASSERT_TRUE(WaitFor([&] { return IsBusy(application); }));
-		QTest::qWait(50);
+		QTest::qWait(200);
 		readers.Release();
 		ASSERT_TRUE(WaitFor([&] { return !window.messenger.IsValid(); }, kLoadTimeoutMs));
 	});

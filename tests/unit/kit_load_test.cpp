@@ -75,7 +75,7 @@ TEST(LooperLoad, ALockWaitsForTheMessageAtHandNotForTheQueueBehindIt)
 		});
 		ASSERT_TRUE(locking.Wait());
 		// Long enough for the locker to be waiting at the lock.
-		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
 		busy.looper->gate.Set();
 		locker.join();
 		EXPECT_EQ(countedWhenLocked.load(), 0) << "timeout " << timeout;
