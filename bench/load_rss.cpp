@@ -263,7 +263,8 @@ int main(int argc, char** argv)
 			Report("drops");
 
 			for (int round = 1; round <= rounds && ok; ++round) {
-				const std::string suffix = "-" + std::to_string(round);
+				// Not "-" + to_string(): GCC 12 at -O3 warns of an overlap that cannot happen.
+				const std::string suffix = std::string("-").append(std::to_string(round));
 				gate.Close();
 				for (int i = 0; i < windows; ++i)
 					be_app->PostMessage(MSG_NEW_WINDOW);
