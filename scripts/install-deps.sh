@@ -8,10 +8,10 @@ packages=(
   qt6-base-dev libgl-dev libxcb1-dev libfontconfig-dev qt6-wayland
   libavformat-dev libavcodec-dev libavutil-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool xclip x11-utils
+  xvfb xauth xdotool xclip x11-utils
   dpkg-dev desktop-file-utils appstream librsvg2-bin man-db groff-base
   libclang-rt-14-dev llvm-14 strace perl
-  openbox imagemagick xdg-utils python3 fonts-dejavu-core
+  openbox imagemagick xdg-utils libfile-mimeinfo-perl python3 fonts-dejavu-core
 )
 if [ "$#" -gt 0 ]; then packages+=("$@"); fi
 
