@@ -7,6 +7,8 @@
 # hang is saved in build-fuzz/artifacts/TARGET/ and makes the script fail. Replay one with
 #   build-fuzz/fuzz/TARGET FILE
 set -euo pipefail
+# In braces, so that bash reads it all before running it: a night's run outlives edits to this file.
+{
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:?usage: run.sh TARGET SECONDS [WORKERS]}
 seconds=${2:?usage: run.sh TARGET SECONDS [WORKERS]}
@@ -63,3 +65,5 @@ if [ "$status" -ne 0 ]; then
   ls -l "$artifacts" >&2
   exit 1
 fi
+exit 0
+}
