@@ -178,32 +178,43 @@ inline void RunScenario(BApplication& app, const std::function<void()>& scenario
 	app.Run();
 }
 
-// A short WAV made by ffmpeg, in a directory of its own that goes with the object.
-class MediaFiles {
+// A directory of its own under /tmp that goes with the object; empty when none was made.
+class TempDir {
 public:
-	MediaFiles()
+	TempDir()
 	{
 		char pattern[] = "/tmp/vantora-app-test-XXXXXX";
 		const char* made = mkdtemp(pattern);
-		fDir = made != nullptr ? made : "";
+		fPath = made != nullptr ? made : "";
 	}
-	~MediaFiles()
+	~TempDir()
 	{
 		std::error_code ignored;
-		if (!fDir.empty())
-			std::filesystem::remove_all(fDir, ignored);
+		if (!fPath.empty())
+			std::filesystem::remove_all(fPath, ignored);
 	}
+	TempDir(const TempDir&) = delete;
+	TempDir& operator=(const TempDir&) = delete;
+	const std::string& Path() const { return fPath; }
+
+private:
+	std::string fPath;
+};
+
+// A short WAV made by ffmpeg, in a directory of its own that goes with the object.
+class MediaFiles {
+public:
 	// Empty on failure.
 	std::string Wav(const std::string& name) const
 	{
-		const std::string path = fDir + "/" + name;
+		const std::string path = fDir.Path() + "/" + name;
 		const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i sine=duration=0.2 "
 			"-c:a pcm_s16le '" + path + "'";
 		return std::system(command.c_str()) == 0 ? path : std::string();
 	}
 	std::string Text(const std::string& name, const std::string& content) const
 	{
-		const std::string path = fDir + "/" + name;
+		const std::string path = fDir.Path() + "/" + name;
 		FILE* file = std::fopen(path.c_str(), "w");
 		if (file == nullptr)
 			return {};
@@ -213,7 +224,7 @@ public:
 	}
 
 private:
-	std::string fDir;
+	TempDir fDir;
 };
 
 // The display for one test, over the run's QApplication.

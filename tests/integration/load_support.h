@@ -140,24 +140,12 @@ private:
 // with the object.
 class NamedCopies {
 public:
-	NamedCopies()
-	{
-		char pattern[] = "/tmp/vantora-load-test-XXXXXX";
-		const char* made = mkdtemp(pattern);
-		fDir = made != nullptr ? made : "";
-	}
-	~NamedCopies()
-	{
-		std::error_code ignored;
-		if (!fDir.empty())
-			std::filesystem::remove_all(fDir, ignored);
-	}
 	// The copy's path, or empty when the copy failed.
 	std::string Copy(const std::string& fixture, const std::string& name) const
 	{
-		if (fDir.empty())
+		if (fDir.Path().empty())
 			return {};
-		const std::string path = fDir + "/" + name;
+		const std::string path = fDir.Path() + "/" + name;
 		std::error_code error;
 		std::filesystem::copy_file(Fixture(fixture), path,
 			std::filesystem::copy_options::overwrite_existing, error);
@@ -165,7 +153,7 @@ public:
 	}
 
 private:
-	std::string fDir;
+	TempDir fDir;
 };
 
 // Opens main windows through the application, as "New Window" does, until it lists
