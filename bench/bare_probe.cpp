@@ -9,7 +9,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "media/SafeInput.h"
+#include "media/ffmpeg/SafeInput.h"
 
 int main(int argc, char** argv)
 {

@@ -12,7 +12,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-#include "media/ErrorMapping.h"
+#include "media/ffmpeg/ErrorMapping.h"
 #include "media/RecordText.h"
 
 namespace {

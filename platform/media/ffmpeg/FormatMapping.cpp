@@ -1,4 +1,4 @@
-#include "media/FormatMapping.h"
+#include "media/ffmpeg/FormatMapping.h"
 
 #include <string>
 

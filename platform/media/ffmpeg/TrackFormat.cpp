@@ -1,4 +1,4 @@
-#include "media/TrackFormat.h"
+#include "media/ffmpeg/TrackFormat.h"
 
 #include <cstring>
 
@@ -8,8 +8,8 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
-#include "media/ErrorMapping.h"
-#include "media/FormatMapping.h"
+#include "media/ffmpeg/ErrorMapping.h"
+#include "media/ffmpeg/FormatMapping.h"
 #include "media/RecordText.h"
 
 namespace {

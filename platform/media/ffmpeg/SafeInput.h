@@ -8,7 +8,7 @@
 #include <string>
 
 #include "kit/SupportDefs.h"
-#include "media/FFmpegOwners.h"
+#include "media/ffmpeg/FFmpegOwners.h"
 
 class MediaInput {
 public:

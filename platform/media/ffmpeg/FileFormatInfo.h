@@ -7,7 +7,7 @@
 // together with the kinds this file holds.
 #pragma once
 
-#include "media/FFmpegOwners.h"
+#include "media/ffmpeg/FFmpegOwners.h"
 #include "media/MediaDefs.h"
 
 media_file_format FileFormatOf(const AVFormatContext& format);

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "kit/Entry.h"
-#include "media/FFmpegOwners.h"
-#include "media/FileFormatInfo.h"
+#include "media/ffmpeg/FFmpegOwners.h"
+#include "media/ffmpeg/FileFormatInfo.h"
 #include "media/MediaLibraries.h"
 #include "media/MediaReader.h"
-#include "media/SafeInput.h"
-#include "media/TrackFormat.h"
-#include "media/TrackLength.h"
+#include "media/ffmpeg/SafeInput.h"
+#include "media/ffmpeg/TrackFormat.h"
+#include "media/ffmpeg/TrackLength.h"
 
 extern "C" {
 #include <libavutil/log.h>

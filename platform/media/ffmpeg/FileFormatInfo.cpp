@@ -1,11 +1,11 @@
-#include "media/FileFormatInfo.h"
+#include "media/ffmpeg/FileFormatInfo.h"
 
 #include <cstdlib>
 #include <string>
 
-#include "media/FormatMapping.h"
+#include "media/ffmpeg/FormatMapping.h"
 #include "media/RecordText.h"
-#include "media/TrackFormat.h"
+#include "media/ffmpeg/TrackFormat.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "media/ErrorMapping.h"
+#include "media/ffmpeg/ErrorMapping.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "media/SafeInput.h"
+#include "media/ffmpeg/SafeInput.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <span>
 
-#include "media/ErrorMapping.h"
+#include "media/ffmpeg/ErrorMapping.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "media/TrackLength.h"
+#include "media/ffmpeg/TrackLength.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -7,7 +7,7 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
-#include "media/FormatMapping.h"
+#include "media/ffmpeg/FormatMapping.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #pragma once
 
 #include "kit/SupportDefs.h"
-#include "media/FFmpegOwners.h"
+#include "media/ffmpeg/FFmpegOwners.h"
 
 struct TrackLength {
 	int64 frames = 0;
