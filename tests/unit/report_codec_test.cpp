@@ -8,26 +8,6 @@
 
 namespace {
 
-template <size_t N>
-void Fill(char (&field)[N], const char* text)
-{
-	std::memset(field, 0, N);
-	std::strncpy(field, text, N);
-}
-
-media_file_format WavFileFormat()
-{
-	media_file_format format{};
-	format.capabilities = 0x21;
-	format.family = B_WAV_FORMAT_FAMILY;
-	format.version = 100;
-	Fill(format.mime_type, "audio/x-wav");
-	Fill(format.pretty_name, "WAV file");
-	Fill(format.short_name, "wav");
-	Fill(format.file_extension, "wav");
-	return format;
-}
-
 TEST(CodecReport, WorkedExampleOfFileFormatAndCodec)
 {
 	EmptyView empty;

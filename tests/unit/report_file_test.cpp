@@ -14,13 +14,6 @@
 
 namespace {
 
-template <size_t N>
-void Fill(char (&field)[N], const char* text)
-{
-	std::memset(field, 0, N);
-	std::strncpy(field, text, N);
-}
-
 // A main window without a display, holding the info view.
 struct DropTarget {
 	BWindow window{BRect(100, 100, 399, 399), "Vantora.C", B_TITLED_WINDOW_LOOK,
@@ -62,28 +55,9 @@ FileScript WavScript()
 {
 	FileScript script;
 	script.copyright = "(c) 2024 Test Suite";
-	script.fileFormat.capabilities = 0x21;
-	script.fileFormat.family = B_WAV_FORMAT_FAMILY;
-	script.fileFormat.version = 100;
-	Fill(script.fileFormat.mime_type, "audio/x-wav");
-	Fill(script.fileFormat.pretty_name, "WAV file");
-	Fill(script.fileFormat.short_name, "wav");
-	Fill(script.fileFormat.file_extension, "wav");
+	script.fileFormat = WavFileFormat();
 	return script;
 }
-
-const std::vector<std::string> kWavFileFormatLines = {
-	"media_file_format capabilities : [begin]",
-	"media_file_format capabilities : readable",
-	"media_file_format capabilities : knows raw audio",
-	"media_file_format capabilities : [end]",
-	"media_file_format family : wav",
-	"media_file_format version : 100",
-	"media_file_format mime type : audio/x-wav",
-	"media_file_format pretty name : WAV file",
-	"media_file_format short name : wav",
-	"media_file_format file extension : wav",
-};
 
 std::vector<std::string> Concat(std::vector<std::vector<std::string>> parts)
 {

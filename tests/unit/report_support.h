@@ -1,5 +1,5 @@
-// Helpers for the report tests: a view with an empty text, access to its prefix, and the
-// report split into lines.
+// Helpers for the report tests: a view with an empty text, access to its prefix, the
+// report split into lines, and the WAV file-format record the worked examples use.
 #pragma once
 
 #include <cstring>
@@ -54,3 +54,38 @@ inline std::string Joined(const std::vector<std::string>& lines)
 		text += line + "\n";
 	return text;
 }
+
+// Sets a text member the way a reader does: the text, cut at the array, NULs after it.
+template <size_t N>
+void Fill(char (&field)[N], const char* text)
+{
+	std::memset(field, 0, N);
+	std::strncpy(field, text, N);
+}
+
+inline media_file_format WavFileFormat()
+{
+	media_file_format format{};
+	format.capabilities = 0x21;
+	format.family = B_WAV_FORMAT_FAMILY;
+	format.version = 100;
+	Fill(format.mime_type, "audio/x-wav");
+	Fill(format.pretty_name, "WAV file");
+	Fill(format.short_name, "wav");
+	Fill(format.file_extension, "wav");
+	return format;
+}
+
+// What PrintMediaFileFormat makes of WavFileFormat().
+inline const std::vector<std::string> kWavFileFormatLines = {
+	"media_file_format capabilities : [begin]",
+	"media_file_format capabilities : readable",
+	"media_file_format capabilities : knows raw audio",
+	"media_file_format capabilities : [end]",
+	"media_file_format family : wav",
+	"media_file_format version : 100",
+	"media_file_format mime type : audio/x-wav",
+	"media_file_format pretty name : WAV file",
+	"media_file_format short name : wav",
+	"media_file_format file extension : wav",
+};

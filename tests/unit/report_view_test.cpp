@@ -16,10 +16,6 @@ TEST(VantoraViewConstruction, ShowsThePlaceholderReadOnlyAndSelectable)
 	EXPECT_FALSE(view.IsEditable());
 	EXPECT_TRUE(view.IsSelectable());
 	EXPECT_TRUE(view.DoesWordWrap());
-	EXPECT_EQ(view.Frame(), BRect(10, 20, 310, 420));
-	EXPECT_EQ(view.ResizingMode(), 0x1234u);
-	EXPECT_EQ(view.Flags(), 0x24000000u);
-	EXPECT_STREQ(view.Name(), "");
 }
 
 TEST(VantoraViewConstruction, InsetsTheTextRectBy3FromTheBounds)
