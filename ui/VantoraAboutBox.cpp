@@ -3,6 +3,7 @@
 #include <string>
 
 #include "MessageCodes.h"
+#include "VantoraVersion.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/GraphicsDefs.h"
@@ -34,7 +35,7 @@ std::string AboutText()
 	const AboutLine lines[] = {
 		{0, ""},
 		{0, ""},
-		{1, "Vantora.C version 1.0.2-P6"},
+		{1, "Vantora.C version " VANTORA_VERSION},
 		{0, ""},
 		{1, kCopyright},
 		{1, std::string("<") + kAuthorAddress + ">"},
