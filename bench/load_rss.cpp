@@ -39,6 +39,7 @@
 
 #include "MessageCodes.h"
 #include "VantoraMain.h"
+#include "app_windows.h"
 #include "display/NativeWindow.h"
 #include "display/QtDisplay.h"
 #include "display/TextViewWidget.h"
@@ -120,39 +121,16 @@ private:
 	int fHeld = 0;
 };
 
-struct Window {
-	BMessenger messenger;
-	int64 token = 0;
-	NativeWindow* Native() const { return QtDisplay::Instance()->WindowFor(token); }
-};
-
-std::vector<Window> Windows()
-{
-	std::vector<Window> windows;
-	if (!be_app->Lock())
-		return windows;
-	for (int32 i = 0; i < be_app->CountWindows(); ++i)
-		if (BWindow* window = be_app->WindowAt(i); window != nullptr)
-			windows.push_back({BMessenger(window), window->Token()});
-	be_app->Unlock();
-	return windows;
-}
+using app_test::WindowRef;
+using app_test::Windows;
 
 bool WaitForWindows(size_t count)
 {
-	return QTest::qWaitFor([&] {
-		const auto windows = Windows();
-		if (windows.size() != count)
-			return false;
-		for (const Window& window : windows)
-			if (window.Native() == nullptr || !window.Native()->isVisible())
-				return false;
-		return true;
-	}, kTimeoutMs);
+	return app_test::WaitForWindows(count, kTimeoutMs);
 }
 
 // A file manager's drop of `path` on the window's info view.
-bool Drop(const Window& window, const std::string& path)
+bool Drop(const WindowRef& window, const std::string& path)
 {
 	NativeWindow* native = window.Native();
 	auto* view = native != nullptr ? native->findChild<TextViewWidget*>() : nullptr;
@@ -169,7 +147,7 @@ bool Drop(const Window& window, const std::string& path)
 	return drop.isAccepted();
 }
 
-std::string Title(const Window& window)
+std::string Title(const WindowRef& window)
 {
 	NativeWindow* native = window.Native();
 	return native != nullptr ? native->windowTitle().toStdString() : std::string();
@@ -242,7 +220,7 @@ int main(int argc, char** argv)
 				be_app->PostMessage(B_QUIT_REQUESTED);
 				return;
 			}
-			const Window first = Windows()[0];
+			const WindowRef first = Windows()[0];
 			Settle();
 			Report("idle");
 
@@ -270,7 +248,7 @@ int main(int argc, char** argv)
 					be_app->PostMessage(MSG_NEW_WINDOW);
 				if (!check(WaitForWindows(static_cast<size_t>(windows) + 1), "new windows"))
 					break;
-				std::vector<Window> open = Windows();
+				std::vector<WindowRef> open = Windows();
 				open.erase(open.begin());
 				for (int i = 0; i < windows; ++i)
 					Drop(open[static_cast<size_t>(i)], held[static_cast<size_t>(i)]);
@@ -286,7 +264,7 @@ int main(int argc, char** argv)
 				}, kTimeoutMs), "the held reports");
 				Settle();
 				Report("reported" + suffix);
-				for (const Window& window : open)
+				for (const WindowRef& window : open)
 					window.messenger.SendMessage(B_QUIT_REQUESTED);
 				check(WaitForWindows(1), "closing the windows");
 				Settle();

@@ -164,15 +164,7 @@ inline bool OpenMainWindows(size_t count)
 	for (size_t i = listed; i < count; ++i)
 		if (be_app->PostMessage(MSG_NEW_WINDOW) != B_OK)
 			return false;
-	return WaitFor([&] {
-		const auto windows = Windows();
-		if (windows.size() != count)
-			return false;
-		for (const WindowRef& window : windows)
-			if (window.Native() == nullptr || !window.Native()->isVisible())
-				return false;
-		return true;
-	}, kLoadTimeoutMs);
+	return WaitForWindows(count, kLoadTimeoutMs);
 }
 
 // True while the looper is busy with a message: its lock cannot be had at once.
