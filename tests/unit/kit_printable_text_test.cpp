@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "kit/PrintableText.h"
+#include "printable_check.h"
 
 namespace {
 
@@ -190,5 +191,19 @@ TEST_P(PrintableTitleTest, EscapesOnlyWhatWouldBeObeyed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PrintableTitleTest, ::testing::ValuesIn(kTitles));
+
+// The check the fuzz target and the hostile tests apply to every report line: it takes the
+// form and refuses what the form never holds.
+TEST(PrintableCheck, RefusesWhatTheFormNeverHolds)
+{
+	using printable_check::WhyNotPrintable;
+	for (const std::string& line : {"copyright : (C) caf\u00e9"s, "a\\x1b]0;\\x07\\u202e\\\\ \\n\\t\\r"s,
+			 "\\u009b \\u2028 \\u061c \\x00 \\x7f"s, PrintableText("\x1b\xff\n\\\u202e")})
+		EXPECT_EQ(WhyNotPrintable(line), "") << line;
+	for (const std::string& line : {"\x1b[2J"s, "\r"s, "\x7f"s, "\xC2\x9B"s, "\xff"s, "\xE2\x80"s,
+			 "txt\u202e.exe"s, "\u2066"s, "a\u2028b"s, "\\"s, "\\q"s, "\\x41"s, "\\x0a"s, "\\x1B"s,
+			 "\\u0041"s, "\\u00e9"s, "\\u202"s})
+		EXPECT_NE(WhyNotPrintable(line), "") << ::testing::PrintToString(line);
+}
 
 }  // namespace
