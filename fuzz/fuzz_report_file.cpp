@@ -1,7 +1,9 @@
 // A file's bytes through the real reader and the whole report, as a drop on a window makes
 // it. The bytes live in a memory file that the reader opens by its /proc/self/fd path, so
 // nothing touches the disk. Besides what the sanitizers catch, a report must be one of the
-// two shapes a user can see, and no status may read as "Unknown error".
+// two shapes a user can see, no status may read as "Unknown error", and every line must
+// be printable text in the escape form (kit/PrintableText.h): a file's text is shown,
+// never obeyed.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <utility>
 
 #include "ReportFile.h"
+#include "printable_check.h"
 
 namespace {
 
@@ -46,19 +49,22 @@ void Store(const uint8_t* bytes, size_t size)
 	}
 }
 
-// Where the report's "%ld track(s)" line ends, and its number.
+// Where the report's "%ld track(s)" line ends, and its number: the third line, after the
+// header and the copyright, which is one line whatever it holds (a copyright too long for
+// its line loses its tail, not its line break).
 std::pair<size_t, long> TrackCountOf(const std::string& text)
 {
-	// The copyright comes first and may hold anything, this text included; the lines after
-	// the count are the kit's and FFmpeg's own.
-	const std::string marker = " track(s)\n";
-	const size_t end = text.rfind(marker);
+	const size_t header = text.find('\n');
+	const size_t copyright = header == std::string::npos ? header : text.find('\n', header + 1);
+	const size_t end = copyright == std::string::npos ? copyright : text.find('\n', copyright + 1);
 	if (end == std::string::npos)
 		Fail("no track count line", text);
-	const size_t start = text.rfind('\n', end);
-	const long count
-		= std::strtol(text.c_str() + (start == std::string::npos ? 0 : start + 1), nullptr, 10);
-	return {end + marker.size(), count};
+	const std::string line = text.substr(copyright + 1, end - copyright - 1);
+	char* after = nullptr;
+	const long count = std::strtol(line.c_str(), &after, 10);
+	if (after == line.c_str() || std::string_view(after) != " track(s)")
+		Fail("the third line is not the track count", line);
+	return {end + 1, count};
 }
 
 // An error line of the report whose status has no text of its own. Error lines carry no
@@ -95,6 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 	}
 	if (report.text.rfind("BMediaFile info :\n", 0) != 0)
 		Fail("the report does not begin with the file header", report.text);
+	if (const std::string line = printable_check::FirstUnprintableLine(report.text); !line.empty())
+		Fail("a line that is not printable text", line);
 	if (HasUntoldError(report.text))
 		Fail("an error line without a text", report.text);
 	// A media file has a track; each has its section, in order.

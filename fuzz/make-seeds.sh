@@ -70,7 +70,25 @@ bg ff $v -pix_fmt yuv420p y4m.y4m
 bg ff $v -c:v libvpx ivf.ivf
 bg ff $v -frames:v 2 gif.gif
 bg ff -f lavfi -i testsrc2=size=720x576:rate=25:duration=0.04 -pix_fmt yuv420p -c:v dvvideo dv.dv
+
+# Copyright tags that would command a terminal or forge report lines, in each muxer's form.
+tag=$'(C)\r\e]0;t\a\e[2J\x7f\xc2\x9b\xff\n1 track(s)\n\t\\ \xe2\x80\xae'
+for container in mkv mp4 wav flac ogg mp3; do
+  codec=pcm_s16le
+  case $container in mkv | flac) codec=flac ;; mp4) codec=aac ;; ogg) codec=libvorbis ;; mp3) codec=libmp3lame ;; esac
+  bg ff $a -c:a $codec -metadata copyright="$tag" tag-copyright.$container
+done
 finish
+
+# Headers that FFmpeg refuses.
+sed '1s/W32 H24/W65535 H65535/' y4m.y4m > y4m-65535x65535.y4m
+
+# Lists and side files that no report takes, whichever demuxer claims them.
+printf '[playlist]\nFile1=a.mp3\nNumberOfEntries=1\n' > playlist.pls
+printf '#EXTM3U\n#EXTINF:1,a\na.mp3\n' > playlist.m3u
+printf '<?xml version="1.0"?>\n<playlist version="1"><trackList><track><location>a.mp3</location></track></trackList></playlist>\n' > playlist.xspf
+printf 'FILE "a.wav" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n' > album.cue
+printf '[ar:Someone]\n[00:01.00]Hello\n' > lyrics.lrc
 
 # Lists that name other files: the reader must refuse them without opening anything.
 printf '#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nsegment0.ts\n#EXT-X-ENDLIST\n' > playlist.m3u8

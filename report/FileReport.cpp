@@ -5,6 +5,7 @@
 #include "PrefixScope.h"
 #include "VantoraView.h"
 #include "kit/Entry.h"
+#include "kit/PrintableText.h"
 #include "kit/Message.h"
 #include "kit/Window.h"
 #include "media/MediaFile.h"
@@ -26,8 +27,9 @@ void VantoraView::MessageReceived(BMessage* message)
 		return;
 	}
 	Select(0, 0);
+	// The name as it is, but no control or bidirectional override of it reaches the title bar.
 	if (BWindow* window = Window(); window != nullptr)
-		window->SetTitle(ref.name().c_str());
+		window->SetTitle(PrintableTitle(ref.name()).c_str());
 
 	const auto file = std::make_unique<BMediaFile>(&ref);
 	fFileStatus = file->InitCheck();

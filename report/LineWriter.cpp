@@ -5,55 +5,28 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "VantoraView.h"
+#include "kit/PrintableText.h"
 
 namespace {
 
-bool IsContinuationByte(char c)
-{
-	return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// Length of the UTF-8 sequence that `lead` starts; 1 for anything that is not a lead byte.
-size_t SequenceLength(char lead)
-{
-	const auto byte = static_cast<unsigned char>(lead);
-	if (byte >= 0xF0 && byte <= 0xF7)
-		return 4;
-	if (byte >= 0xE0)
-		return byte <= 0xEF ? 3 : 1;
-	if (byte >= 0xC0)
-		return 2;
-	return 1;
-}
-
-// The first `length` bytes of `text`, shortened so that they end on a whole character.
-size_t WholeCharacters(const char* text, size_t length)
-{
-	size_t lead = length;
-	for (int back = 0; back < 4 && lead > 0; ++back) {
-		--lead;
-		if (!IsContinuationByte(text[lead]))
-			break;
-	}
-	if (lead < length && !IsContinuationByte(text[lead])
-		&& lead + SequenceLength(text[lead]) > length)
-		return lead;
-	return length;
-}
+// The longest piece of text that must stay whole: an escape ("\u202e") or a character.
+constexpr size_t kLongestPiece = 6;
 
 // A line that did not fit was cut by the formatter. Cut it again so that it ends on a
-// whole character and keeps its newline: the next report line then starts on a line of its
-// own instead of running into this one.
-void FitCutLine(char* line, size_t capacity, int formatted, const char* format)
+// whole character, outside any escape of the file's text (kit/PrintableText.h), and keeps
+// its newline: the next report line then starts on a line of its own instead of running
+// into this one, and a half escape cannot join what follows into another one. `wide`
+// holds the line formatted once more with room to see the piece that crosses the cut.
+void FitCutLine(char* line, size_t capacity, const char* wide, const char* format)
 {
-	if (formatted < 0 || static_cast<size_t>(formatted) < capacity)
-		return;
 	const size_t formatLength = std::strlen(format);
 	const bool newline = formatLength > 0 && format[formatLength - 1] == '\n';
 	const size_t room = capacity - 1 - (newline ? 1 : 0);
-	size_t keep = WholeCharacters(line, room);
+	size_t keep = PrintableCut(wide, room);
+	std::memcpy(line, wide, keep);
 	if (newline)
 		line[keep++] = '\n';
 	line[keep] = '\0';
@@ -65,9 +38,16 @@ void VantoraView::WriteFormatted(const char* format, ...)
 {
 	va_list args;
 	va_start(args, format);
+	va_list again;
+	va_copy(again, args);
 	const int formatted = std::vsnprintf(fLineBuffer, sizeof(fLineBuffer), format, args);
 	va_end(args);
-	FitCutLine(fLineBuffer, sizeof(fLineBuffer), formatted, format);
+	if (formatted >= 0 && static_cast<size_t>(formatted) >= sizeof(fLineBuffer)) {
+		char wide[sizeof(fLineBuffer) + kLongestPiece];
+		std::vsnprintf(wide, sizeof(wide), format, again);
+		FitCutLine(fLineBuffer, sizeof(fLineBuffer), wide, format);
+	}
+	va_end(again);
 	Insert(fPrefix, nullptr);
 	Insert(fLineBuffer, nullptr);
 }

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "kit/Entry.h"
+#include "kit/PrintableText.h"
 #include "media/MediaReader.h"
+#include "media/RecordText.h"
 
 namespace {
 
@@ -35,6 +37,10 @@ BMediaFile::BMediaFile(const entry_ref* ref) : fInitStatus(B_BAD_VALUE)
 		return;
 	fReader = MakeReader(*ref);
 	fInitStatus = fReader ? fReader->InitCheck() : B_NO_MEMORY;
+	if (fInitStatus != B_OK)
+		return;
+	if (const char* copyright = fReader->Copyright(); copyright != nullptr)
+		fCopyright = PrintableText(copyright);
 }
 
 BMediaFile::~BMediaFile()
@@ -51,7 +57,7 @@ status_t BMediaFile::InitCheck() const
 
 const char* BMediaFile::Copyright() const
 {
-	return fInitStatus == B_OK ? fReader->Copyright() : nullptr;
+	return fCopyright ? fCopyright->c_str() : nullptr;
 }
 
 int32 BMediaFile::CountTracks() const
@@ -65,7 +71,14 @@ status_t BMediaFile::GetFileFormatInfo(media_file_format* info) const
 		return fInitStatus;
 	if (info == nullptr)
 		return B_BAD_VALUE;
-	return fReader->GetFileFormatInfo(info);
+	const status_t status = fReader->GetFileFormatInfo(info);
+	if (status == B_OK) {
+		MakeRecordTextPrintable(info->mime_type);
+		MakeRecordTextPrintable(info->pretty_name);
+		MakeRecordTextPrintable(info->short_name);
+		MakeRecordTextPrintable(info->file_extension);
+	}
+	return status;
 }
 
 BMediaTrack* BMediaFile::TrackAt(long index)

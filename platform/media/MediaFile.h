@@ -1,8 +1,11 @@
 // BMediaFile: one opened media file and its tracks. Made, used and deleted on one thread
-// (the window thread handling a drop).
+// (the window thread handling a drop). Every text it hands out, whichever reader filled
+// it, is in the escape form of kit/PrintableText.h: a file's text is shown, never obeyed.
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "kit/SupportDefs.h"
@@ -31,5 +34,6 @@ public:
 private:
 	std::unique_ptr<MediaReader> fReader;
 	status_t fInitStatus;
+	std::optional<std::string> fCopyright;
 	std::vector<std::unique_ptr<BMediaTrack>> fTracks;
 };

@@ -1,6 +1,7 @@
 #include "media/MediaTrack.h"
 
 #include "media/MediaReader.h"
+#include "media/RecordText.h"
 
 BMediaTrack::BMediaTrack(std::unique_ptr<TrackReader> reader) : fReader(std::move(reader)) {}
 
@@ -33,5 +34,12 @@ status_t BMediaTrack::DecodedFormat(media_format* format)
 
 status_t BMediaTrack::GetCodecInfo(media_codec_info* info) const
 {
-	return info != nullptr ? fReader->GetCodecInfo(info) : B_BAD_VALUE;
+	if (info == nullptr)
+		return B_BAD_VALUE;
+	const status_t status = fReader->GetCodecInfo(info);
+	if (status == B_OK) {
+		MakeRecordTextPrintable(info->pretty_name);
+		MakeRecordTextPrintable(info->short_name);
+	}
+	return status;
 }

@@ -1,4 +1,5 @@
-// BMediaTrack: one stream of a BMediaFile, owned by that file.
+// BMediaTrack: one stream of a BMediaFile, owned by that file. Its codec's names come in
+// the escape form of kit/PrintableText.h, whichever reader filled them.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,10 @@
 #include "media/RecordText.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
+
+#include "kit/PrintableText.h"
 
 void CopyRecordText(char* out, size_t size, const char* text)
 {
@@ -19,4 +23,13 @@ void CopyRecordText(char* out, size_t size, const char* text)
 			--length;
 	}
 	std::memcpy(out, text, length);
+}
+
+void MakeRecordTextPrintable(char* field, size_t size)
+{
+	if (size == 0)
+		return;
+	const std::string text = PrintableText(std::string_view(field, strnlen(field, size)), size - 1);
+	std::memset(field, 0, size);
+	std::memcpy(field, text.data(), text.size());
 }

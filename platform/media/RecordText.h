@@ -1,5 +1,5 @@
 // Copies text into the records' fixed char arrays: always NUL-terminated, the rest zeroed,
-// and cut short only at a UTF-8 character boundary.
+// and cut short only at a UTF-8 character boundary; and makes such text fit to show.
 #pragma once
 
 #include <cstddef>
@@ -11,4 +11,14 @@ template <size_t N>
 void CopyRecordText(char (&out)[N], const char* text)
 {
 	CopyRecordText(out, N, text);
+}
+
+// Rewrites the text in `field` (read no further than `size` bytes, terminated or not) in
+// the escape form of kit/PrintableText.h, cut between escapes to fit with its terminator.
+void MakeRecordTextPrintable(char* field, size_t size);
+
+template <size_t N>
+void MakeRecordTextPrintable(char (&field)[N])
+{
+	MakeRecordTextPrintable(field, N);
 }

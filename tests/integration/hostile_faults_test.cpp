@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <ostream>
@@ -316,31 +318,69 @@ TEST(ThousandTracks, EveryTrackIsReported)
 
 // --- names ------------------------------------------------------------------------------
 
-const std::string kHostileNames[] = {
-	"line\nbreak.wav",
-	"%n%n%s%s%x.wav",
-	"\xff\xfe\xc3(.wav",  // not UTF-8
-	std::string(251, 'a') + ".wav",  // the longest name a file system takes: 255 bytes
+struct HostileName {
+	std::string name;
+	std::string title;   // the window's: controls and overrides escaped, the rest as it is
+	std::string header;  // vantora-report's, in the escape form
 };
 
-TEST_F(TempDir, HostileNamesAreTitlesAndChangeNothingElse)
+void PrintTo(const HostileName& value, std::ostream* out)
 {
+	*out << ::testing::PrintToString(value.name);
+}
+
+const std::string kFFFD = "\xEF\xBF\xBD";
+
+const HostileName kHostileNames[] = {
+	{"line\nbreak.wav", "line\\nbreak.wav", "line\\nbreak.wav"},
+	{"%n%n%s%s%x.wav", "%n%n%s%s%x.wav", "%n%n%s%s%x.wav"},
+	{"\xff\xfe\xc3(.wav", "\xff\xfe\xc3(.wav", kFFFD + kFFFD + kFFFD + "(.wav"},  // not UTF-8
+	{std::string(251, 'a') + ".wav", std::string(251, 'a') + ".wav",
+		std::string(251, 'a') + ".wav"},  // the longest name a file system takes: 255 bytes
+	{"\x1b]0;owned\x07\x1b[2J.wav", "\\x1b]0;owned\\x07\\x1b[2J.wav",
+		"\\x1b]0;owned\\x07\\x1b[2J.wav"},  // sets a terminal's title, clears its screen
+	{"invoice\u202etxt.exe", "invoice\\u202etxt.exe", "invoice\\u202etxt.exe"},  // shows "exe.txt"
+	{"back\\slash\r.wav", "back\\slash\\r.wav", "back\\\\slash\\r.wav"},
+	{"\xc2\x9b" "31m.wav", "\\u009b31m.wav", "\\u009b31m.wav"},  // a C1 control sequence
+};
+
+class HostileNameTest : public TempDir, public ::testing::WithParamInterface<HostileName> {};
+
+TEST_P(HostileNameTest, IsShownAndChangesNothingElse)
+{
+	const HostileName& hostile = GetParam();
 	const FileReport plain = ReportInTime(Hostile("plain/plain.wav"));
 	ASSERT_EQ(plain.status, B_OK);
-	std::vector<std::string> paths;
-	for (const auto& name : kHostileNames) {
-		const fs::path path = CopyOf("plain/plain.wav", name);
-		const FileReport report = ReportInTime(path);
-		EXPECT_EQ(report.title, name);
-		EXPECT_EQ(report.text, plain.text) << "as " << name;
-		paths.push_back(path.string());
-	}
+	const fs::path path = CopyOf("plain/plain.wav", hostile.name);
+	const FileReport report = ReportInTime(path);
+	EXPECT_EQ(report.title, hostile.title);
+	EXPECT_EQ(report.text, plain.text);
 
-	// The reporter names each file in its header line, byte for byte.
-	const ToolRun run = RunReportTool(paths);
+	// The reporter's header line names the file in the escape form, and so does its
+	// message on standard error when the file is not media.
+	const std::string dir = fDir.string() + "/";
+	const ToolRun run = RunReportTool({path.string(), path.string()});
 	EXPECT_EQ(run.exitCode, 0) << run.err;
-	for (const auto& path : paths)
-		EXPECT_NE(run.out.find("==> " + path + " <==\n" + plain.text), std::string::npos) << path;
+	EXPECT_EQ(run.out, "==> " + dir + hostile.header + " <==\n" + plain.text + "\n==> " + dir
+			+ hostile.header + " <==\n" + plain.text + "\n");
+
+	const fs::path text = fDir / (hostile.name + ".txt");
+	{
+		std::ofstream(text) << "not media\n";
+	}
+	const ToolRun refused = RunReportTool({text.string()});
+	EXPECT_EQ(refused.exitCode, 1);
+	EXPECT_EQ(refused.err.rfind("vantora-report: " + dir + hostile.header + ".txt: not a valid media file (", 0),
+		0u) << refused.err;
+	EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
 }
+
+std::string HostileNameName(const ::testing::TestParamInfo<HostileName>& info)
+{
+	return "name" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileSet, HostileNameTest, ::testing::ValuesIn(kHostileNames),
+	HostileNameName);
 
 }  // namespace

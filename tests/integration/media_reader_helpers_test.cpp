@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -13,9 +14,12 @@ extern "C" {
 }
 
 #include "media/ffmpeg/ErrorMapping.h"
+#include "media/ffmpeg/TextSideFile.h"
 #include "media/RecordText.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 struct TextCase {
 	const char* text;
@@ -73,12 +77,37 @@ std::vector<int> EveryAVErrorWorthTrying()
 
 TEST(ErrorMappingTest, EveryFailureReadsAsSomethingKnown)
 {
-	for (const int code : EveryAVErrorWorthTrying()) {
-		const status_t status = StatusFromAVError(code);
-		EXPECT_NE(status, B_OK) << code;
-		EXPECT_EQ(std::string(std::strerror(status)).rfind("Unknown error", 0), std::string::npos)
-			<< code << " gives " << std::strerror(status);
+	for (const auto mapping : {&StatusFromAVError, &StatusFromParseError}) {
+		for (const int code : EveryAVErrorWorthTrying()) {
+			const status_t status = mapping(code);
+			EXPECT_NE(status, B_OK) << code;
+			EXPECT_EQ(std::string(std::strerror(status)).rfind("Unknown error", 0), std::string::npos)
+				<< code << " gives " << std::strerror(status);
+		}
 	}
+}
+
+// What a parser's code means once the file read well: a refused allocation and a missing
+// feature say so; the errno codes that parsers return for values they refuse, and FFmpeg's
+// own "invalid data", are "Bad message".
+TEST(ErrorMappingTest, ParseFailuresReadAsWhatHappened)
+{
+	const std::pair<int, status_t> cases[] = {
+		{AVERROR(ENOMEM), ENOMEM},
+		{AVERROR(ENOSYS), ENOTSUP},
+		{AVERROR(EINVAL), EBADMSG},
+		{-1, EBADMSG},               // a bare -1
+		{AVERROR(EINVAL) + 6, EBADMSG},  // "Device or resource busy" by arithmetic
+		{AVERROR(ERANGE), EBADMSG},
+		{AVERROR(EIO), EBADMSG},
+		{AVERROR_INVALIDDATA, EBADMSG},
+		{AVERROR_EOF, ENODATA},
+		{AVERROR_PROTOCOL_NOT_FOUND, EPERM},  // the reader refused a nested open
+		{AVERROR_EXIT, ETIME},
+		{0, B_OK},
+	};
+	for (const auto& [code, status] : cases)
+		EXPECT_EQ(StatusFromParseError(code), status) << code << ": " << std::strerror(StatusFromParseError(code));
 }
 
 TEST(ErrorMappingTest, SystemErrorsKeepTheirMeaning)
@@ -90,6 +119,45 @@ TEST(ErrorMappingTest, SystemErrorsKeepTheirMeaning)
 	EXPECT_EQ(StatusFromAVError(AVERROR_EXIT), ETIME);
 	EXPECT_EQ(StatusFromAVError(0), B_OK);
 	EXPECT_EQ(StatusFromAVError(5), B_OK);
+}
+
+struct HeadCase {
+	std::string head;
+	TextSideFile kind;
+};
+
+// Lists and side files by their first bytes; media and subtitles, some of them text, and a
+// FLAC file that carries a cue sheet in a tag, are none of them.
+const HeadCase kHeads[] = {
+	{"[playlist]\nFile1=a.mp3\n", TextSideFile::kList},
+	{"\xEF\xBB\xBF\r\n[Playlist]\r\nFile1=a.mp3\r\n", TextSideFile::kList},
+	{"#EXTM3U\n#EXTINF:1,a\na.mp3\n", TextSideFile::kList},
+	{"#EXTM3U\n#EXT-X-TARGETDURATION:1\nsegment0.ts\n", TextSideFile::kList},
+	{"<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<playlist version=\"1\">", TextSideFile::kList},
+	{"<ASX version=\"3.0\"><entry>", TextSideFile::kList},
+	{"<?wpl version=\"1.0\"?>\n<smil>", TextSideFile::kList},
+	{"<smil xmlns=\"http://www.w3.org/ns/SMIL\">", TextSideFile::kList},
+	{"REM GENRE Rock\nFILE \"a.wav\" WAVE\n  TRACK 01 AUDIO\n", TextSideFile::kList},
+	{"[ar:Someone]\n[00:01.00]Hello\n", TextSideFile::kSideText},
+	{"[00:01.00]Hello\n", TextSideFile::kSideText},
+	{";FFMETADATA1\ntitle=x\n", TextSideFile::kSideText},
+	{"", TextSideFile::kNone},
+	{"#EXTINF without a header\na.mp3\n", TextSideFile::kNone},
+	{"<?xml version=\"1.0\"?>\n<tt xmlns=\"http://www.w3.org/ns/ttml\">", TextSideFile::kNone},
+	{"<playlists>", TextSideFile::kNone},
+	{"[Script Info]\nScriptType: v4.00+\n", TextSideFile::kNone},
+	{"[:x]", TextSideFile::kNone},
+	{"WEBVTT\n\n00:00.000 --> 00:01.000\nHello\n", TextSideFile::kNone},
+	{"1\n00:00:00,000 --> 00:00:00,500\nHello\n", TextSideFile::kNone},
+	{"fLaC\0\0\0\x22 CUESHEET=REM x\nFILE \"a.wav\" WAVE\n  TRACK 01 AUDIO\n"s, TextSideFile::kNone},
+	{"RIFF\x24\0\0\0WAVEfmt "s, TextSideFile::kNone},
+	{"FILE \"a.wav\" WAVE\n", TextSideFile::kNone},  // no track: not a cue sheet
+};
+
+TEST(TextSideFileTest, IsKnownByItsFirstBytes)
+{
+	for (const HeadCase& c : kHeads)
+		EXPECT_EQ(RecognizeTextSideFile(c.head), c.kind) << ::testing::PrintToString(c.head);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The drop handler and the file and track sections, on scripted media files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "report_support.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 // A main window without a display, holding the info view.
 struct DropTarget {
@@ -299,6 +302,83 @@ TEST(DropHandling, EachDropReplacesTheWholeTextAndStartsWithAnEmptyPrefix)
 	target.Drop({"/a/locked.wav"});
 	EXPECT_EQ(target.Text(), "Not a valid media file\n");
 	EXPECT_STREQ(target.window.Title(), "locked.wav");
+}
+
+// --- a file's own texts ----------------------------------------------------------------
+// Whatever the reader puts in them, the copyright and the records' texts reach the report
+// in the escape form (kit/PrintableText.h), so that every line of the report is one line
+// and nothing in it is obeyed.
+
+TEST(FileText, CopyrightCannotForgeLinesOrCommandATerminal)
+{
+	FileScript script = WavScript();
+	script.copyright = "(C) me\r\x1b]0;owned\x07\x1b[2J\n1 track(s)\nBMediaTrack #0 info :\n"
+					   "BMediaTrack length : 42 frames\t\xC2\x9B\x7f\xff txt\u202e.exe \\";
+	script.tracks = {PlainTrack()};
+	ScriptedMedia media(script);
+	const auto lines = Lines(ReportFile("/x/a.wav"));
+	ASSERT_GE(lines.size(), 3u);
+	EXPECT_EQ(lines[1], "copyright : (C) me\\r\\x1b]0;owned\\x07\\x1b[2J\\n1 track(s)\\nBMediaTrack #0 "
+						"info :\\nBMediaTrack length : 42 frames\\t\\u009b\\x7f\xEF\xBF\xBD txt\\u202e.exe \\\\");
+	EXPECT_EQ(lines[2], "1 track(s)");
+	EXPECT_EQ(std::count(lines.begin(), lines.end(), "BMediaTrack #0 info :"), 1);
+	EXPECT_EQ(std::count(lines.begin(), lines.end(), "BMediaTrack length : 44100 frames"), 1);
+}
+
+TEST(FileText, RecordTextsAreEscapedAndCutBetweenEscapes)
+{
+	FileScript script = WavScript();
+	// A MIME type that fills its whole array, with no terminator, all ESC.
+	std::memset(script.fileFormat.mime_type, '\x1b', sizeof(script.fileFormat.mime_type));
+	Fill(script.fileFormat.pretty_name, "WAV\nmedia_file_format short name : mp3");
+	Fill(script.fileFormat.short_name, "w\u202eav");
+	Fill(script.fileFormat.file_extension, "w\tv");
+	TrackScript track = PlainTrack();
+	Fill(track.codec.pretty_name, "PCM\r\x1b[1A\x1b[2K");
+	Fill(track.codec.short_name, "\xC3(");
+	script.tracks = {track};
+	ScriptedMedia media(script);
+	const std::string report = ReportFile("/x/a.wav");
+
+	std::string escapes;
+	for (int i = 0; i < 15; ++i)  // 15 four-byte escapes fit in 63 bytes; a 16th does not
+		escapes += "\\x1b";
+	for (const std::string& line : {
+			 "media_file_format mime type : " + escapes,
+			 "media_file_format pretty name : WAV\\nmedia_file_format short name : mp3"s,
+			 "media_file_format short name : w\\u202eav"s,
+			 "media_file_format file extension : w\\tv"s,
+			 "media_codec_info pretty name : PCM\\r\\x1b[1A\\x1b[2K"s,
+			 "media_codec_info short name : \xEF\xBF\xBD("s,
+		 })
+		EXPECT_NE(report.find("\n" + line + "\n"), std::string::npos) << line << "\n" << report;
+	EXPECT_EQ(report.find("\nmedia_file_format short name : mp3\n"), std::string::npos);
+}
+
+TEST(FileText, OverlongEscapedCopyrightIsCutBetweenEscapes)
+{
+	// "copyright : " and the newline leave 498 bytes: 124 escapes and 2 bytes to spare.
+	for (const size_t lead : {0u, 1u, 2u, 3u}) {
+		SCOPED_TRACE(lead);
+		FileScript script = WavScript();
+		script.copyright = std::string(lead, 'c') + std::string(300, '\x1b');
+		ScriptedMedia media(script);
+		const auto lines = Lines(ReportFile("/x/a.wav"));
+		ASSERT_GE(lines.size(), 3u);
+		std::string expected = "copyright : " + std::string(lead, 'c');
+		while (expected.size() + 4 <= 12 + 498)
+			expected += "\\x1b";
+		EXPECT_EQ(lines[1], expected);
+		EXPECT_EQ(lines[2], "0 track(s)");
+	}
+}
+
+TEST(FileText, TitleEscapesControlsAndOverridesOnly)
+{
+	ScriptedMedia media(WavScript());
+	DropTarget target;
+	target.Drop({"/x/new\nline \\ \u202eevil\xff.wav"});
+	EXPECT_STREQ(target.window.Title(), "new\\nline \\ \\u202eevil\xff.wav");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ReportFile.h"
+#include "kit/PrintableText.h"
 
 namespace {
 
@@ -53,8 +54,8 @@ int main(int argc, char** argv)
 			std::fputs(kHelp, stdout);
 			return std::fflush(stdout) == 0 ? kAllReported : kSomeNotReported;
 		} else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-			std::fprintf(stderr, "vantora-report: unknown option '%s'\n%s", argument.c_str(),
-				kUsage);
+			std::fprintf(stderr, "vantora-report: unknown option '%s'\n%s",
+				PrintableText(argument).c_str(), kUsage);
 			return kUsageError;
 		} else {
 			files.push_back(argument);
@@ -71,7 +72,7 @@ int main(int argc, char** argv)
 		const FileReport report = MakeFileReport(path);
 		bool written = true;
 		if (headers)
-			written = Write("==> " + path + " <==\n");
+			written = Write("==> " + PrintableText(path) + " <==\n");
 		written = written && Write(report.text);
 		if (headers)
 			written = written && Write("\n");
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
 		}
 		if (report.status != B_OK) {
 			std::fprintf(stderr, "vantora-report: %s: not a valid media file (%s)\n",
-				path.c_str(), std::strerror(report.status));
+				PrintableText(path).c_str(), std::strerror(report.status));
 			result = kSomeNotReported;
 		}
 	}

@@ -33,6 +33,13 @@ constexpr MappingRow<int, status_t> kFFmpegErrors[] = {
 
 constexpr int kLargestErrno = 4095;
 
+// The errno codes of a parse that keep their meaning; every other one is "Bad message".
+constexpr MappingRow<int, status_t> kParseErrnos[] = {
+	{ENOMEM, ENOMEM},  // "Cannot allocate memory": an allocation was refused
+	{ENOSYS, ENOTSUP},  // a part of the format FFmpeg does not implement
+	{ENOTSUP, ENOTSUP},
+};
+
 // Everything else negative is AVERROR(errno); errno values without a text of their own
 // would print "Unknown error", so they fall back to a generic one.
 status_t StatusFromErrno(int error)
@@ -54,4 +61,17 @@ status_t StatusFromAVError(int averror)
 	if (averror < -kLargestErrno)
 		return EIO;
 	return StatusFromErrno(AVUNERROR(averror));
+}
+
+status_t StatusFromParseError(int averror)
+{
+	if (averror >= 0)
+		return B_OK;
+	if (const auto status = FindMapping(kFFmpegErrors, averror))
+		return *status;
+	if (averror < -kLargestErrno)
+		return EIO;
+	if (const auto status = FindMapping(kParseErrnos, AVUNERROR(averror)))
+		return *status;
+	return EBADMSG;
 }

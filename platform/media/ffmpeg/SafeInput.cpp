@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <span>
+#include <string_view>
 
 #include "media/ffmpeg/ErrorMapping.h"
+#include "media/ffmpeg/TextSideFile.h"
 
 namespace {
 
@@ -23,9 +25,9 @@ constexpr const char* kReferencingDemuxers[] = {
 	"sdp", "rtp", "rtsp", "sap", "lavfi", "avisynth", "vapoursynth",
 };
 
-// Demuxers for text that is not media: FFmpeg's metadata files, and any text shown as a
-// "tele-typewriter" video.
-constexpr const char* kTextDemuxers[] = {"ffmetadata", "tty"};
+// Demuxers for text that is not media: FFmpeg's metadata files, LRC lyrics (which also
+// claims PLS playlists), and any text shown as a "tele-typewriter" video.
+constexpr const char* kTextDemuxers[] = {"ffmetadata", "lrc", "tty"};
 
 bool IsNamedIn(const char* name, std::span<const char* const> names)
 {
@@ -44,6 +46,25 @@ status_t CheckDemuxer(const AVInputFormat& demuxer)
 		return kStatusRefusedFormat;
 	if (IsNamedIn(demuxer.name, kTextDemuxers))
 		return kStatusUnknownFormat;
+	return B_OK;
+}
+
+// B_OK unless the file is a playlist, cue sheet, lyrics or metadata file (TextSideFile.h),
+// whichever demuxer took it. `io` holds the bytes probing read, from the file's start.
+status_t CheckNotTextSideFile(const AVIOContext& io)
+{
+	if (io.buffer == nullptr || io.buf_ptr != io.buffer || io.pos != io.buf_end - io.buffer)
+		return B_OK;  // not at the start: nothing to look at without reading
+	const std::string_view head(reinterpret_cast<const char*>(io.buffer),
+		static_cast<size_t>(io.buf_end - io.buffer));
+	switch (RecognizeTextSideFile(head)) {
+	case TextSideFile::kList:
+		return kStatusRefusedFormat;
+	case TextSideFile::kSideText:
+		return kStatusUnknownFormat;
+	case TextSideFile::kNone:
+		break;
+	}
 	return B_OK;
 }
 
@@ -146,10 +167,16 @@ status_t MediaInput::OpenFormat(const std::string& path)
 	// A file that could not be read is not judged by the part that could.
 	if (fReadError != 0)
 		return StatusFromAVError(AVERROR(fReadError));
+	// Whether or not a demuxer took it. Only a probe that ended well or found no demuxer
+	// leaves what it read in the I/O context.
+	if (score >= 0 || score == AVERROR_INVALIDDATA) {
+		if (const status_t status = CheckNotTextSideFile(*fIO); status != B_OK)
+			return status;
+	}
 	if (score == AVERROR_INVALIDDATA || (score >= 0 && demuxer == nullptr))
 		return kStatusUnknownFormat;  // no demuxer recognises it
 	if (score < 0)
-		return fCutShort ? kStatusTimedOut : StatusFromAVError(score);
+		return fCutShort ? kStatusTimedOut : StatusFromParseError(score);
 	if (const status_t status = CheckDemuxer(*demuxer); status != B_OK)
 		return status;
 
@@ -170,7 +197,7 @@ status_t MediaInput::OpenFormat(const std::string& path)
 			return StatusFromAVError(AVERROR(fReadError));
 		// A demuxer chosen on a weak guess that then fails was the wrong guess: the file is
 		// not one FFmpeg recognises, whatever that demuxer's own complaint was.
-		return score <= AVPROBE_SCORE_RETRY ? kStatusUnknownFormat : StatusFromAVError(opened);
+		return score <= AVPROBE_SCORE_RETRY ? kStatusUnknownFormat : StatusFromParseError(opened);
 	}
 	fFormat.reset(raw);
 	fHeaderEnd = avio_tell(fIO.get());
@@ -184,7 +211,7 @@ status_t MediaInput::OpenFormat(const std::string& path)
 	if (fReadError != 0)
 		return StatusFromAVError(AVERROR(fReadError));
 	if (found < 0 && fFormat->nb_streams == 0)
-		return StatusFromAVError(found);
+		return StatusFromParseError(found);
 	if (fFormat->nb_streams == 0)
 		return kStatusNoStreams;
 	return B_OK;
@@ -234,5 +261,6 @@ int MediaInput::Interrupted(void* opaque)
 int MediaInput::RefuseNestedOpen(AVFormatContext*, AVIOContext** io, const char*, int, AVDictionary**)
 {
 	*io = nullptr;
-	return AVERROR(kStatusRefusedFormat);
+	// A code of FFmpeg's own, which no parser returns for its own reasons.
+	return AVERROR_PROTOCOL_NOT_FOUND;
 }
