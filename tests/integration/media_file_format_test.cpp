@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "media/ffmpeg/SafeInput.h"
 #include "media_support.h"
 
 namespace {
@@ -60,6 +61,11 @@ const ContainerTruth kContainerTruths[] = {
 		"MPEG-PS (MPEG-2 Program Stream)", "mpg", "imperfectly seekable"},
 	{"mkv-h264-flac-48000-vorbis-44100-srt.mkv", nullptr, 4, "misc", 0, "video/x-matroska",
 		"matroska,webm", "Matroska / WebM", "mkv", "perfectly seekable"},
+	// Cover art and attached files are not tracks.
+	{"mp3-cover-art.mp3", nullptr, 1, "mpeg", 0, "audio/mpeg", "mp3",
+		"MP2/3 (MPEG audio layer 2/3)", "mp2", "imperfectly seekable"},
+	{"mka-flac-font-attachment.mka", nullptr, 1, "misc", 0, "audio/x-matroska", "matroska,webm",
+		"Matroska / WebM", "mkv", "perfectly seekable"},
 	// A copyright on the track alone is the file's when the file has none of its own.
 	{"mka-flac-track-copyright.mka", "(C) 2024 Vantora track", 1, "misc", 0, "audio/x-matroska",
 		"matroska,webm", "Matroska / WebM", "mkv", "perfectly seekable"},  // cues on the audio
@@ -162,6 +168,28 @@ TEST(SubtitleTrackTest, SubRipInMatroskaIsText)
 	EXPECT_NE(track.find("\ndecoded media_format unknown media format type\n"), std::string::npos);
 	EXPECT_EQ(ValueOf(track, "media_codec_info short name"), "subrip");
 	EXPECT_EQ(ValueOf(track, "media_codec_info pretty name"), "SubRip subtitle");
+}
+
+// Probing leaves a cover picture as it is stored: it is never decoded, so a huge one costs
+// nothing. Only a decoder would have told its size.
+TEST(AttachmentTest, CoverArtIsNotDecodedWhileProbing)
+{
+	status_t status = B_ERROR;
+	const auto input = MediaInput::Open(Fixture("mp3-cover-art.mp3"), &status);
+	ASSERT_EQ(status, B_OK);
+	const AVFormatContext& format = *input->Format();
+	int pictures = 0;
+	for (unsigned i = 0; i < format.nb_streams; ++i) {
+		const AVStream& stream = *format.streams[i];
+		if (!(stream.disposition & AV_DISPOSITION_ATTACHED_PIC))
+			continue;
+		++pictures;
+		EXPECT_FALSE(IsTrack(stream));
+		EXPECT_EQ(stream.codecpar->codec_type, AVMEDIA_TYPE_VIDEO);
+		EXPECT_EQ(stream.codecpar->width, 0) << "the picture was decoded";
+		EXPECT_EQ(stream.codecpar->format, -1) << "the picture was decoded";
+	}
+	EXPECT_EQ(pictures, 1);
 }
 
 // A timecode track is described as far as anything knows it; no decoder or codec reads it,

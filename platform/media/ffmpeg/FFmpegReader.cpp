@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/Entry.h"
 #include "media/ffmpeg/FFmpegOwners.h"
@@ -112,8 +113,13 @@ public:
 		fInput = MediaInput::Open(ref.path, &fStatus);
 		if (fStatus != B_OK)
 			return;
-		fCopyright = CopyrightOf(*fInput->Format());
-		fFileFormat = FileFormatOf(*fInput->Format());
+		AVFormatContext& format = *fInput->Format();
+		for (unsigned i = 0; i < format.nb_streams; ++i) {
+			if (IsTrack(*format.streams[i]))
+				fTracks.push_back(format.streams[i]);
+		}
+		fCopyright = CopyrightOf(format);
+		fFileFormat = FileFormatOf(format);
 	}
 
 	status_t InitCheck() const override { return fStatus; }
@@ -122,7 +128,7 @@ public:
 
 	int32 CountTracks() const override
 	{
-		return fInput ? static_cast<int32>(fInput->Format()->nb_streams) : 0;
+		return static_cast<int32>(fTracks.size());
 	}
 
 	status_t GetFileFormatInfo(media_file_format* info) const override
@@ -137,8 +143,7 @@ public:
 	{
 		if (fStatus != B_OK || index < 0 || index >= CountTracks())
 			return nullptr;
-		AVFormatContext& format = *fInput->Format();
-		return std::make_unique<FFmpegTrack>(format, *format.streams[index],
+		return std::make_unique<FFmpegTrack>(*fInput->Format(), *fTracks[static_cast<size_t>(index)],
 			FileExtent{fInput->Size(), fInput->HeaderEnd()});
 	}
 
@@ -147,6 +152,7 @@ public:
 private:
 	status_t fStatus = B_NO_INIT;
 	std::unique_ptr<MediaInput> fInput;
+	std::vector<AVStream*> fTracks;  // the file's streams that are tracks, in file order
 	std::optional<std::string> fCopyright;
 	media_file_format fFileFormat{};
 };

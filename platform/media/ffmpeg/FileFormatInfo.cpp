@@ -5,6 +5,7 @@
 
 #include "media/ffmpeg/FormatMapping.h"
 #include "media/RecordText.h"
+#include "media/ffmpeg/SafeInput.h"
 #include "media/ffmpeg/TrackFormat.h"
 
 namespace {
@@ -28,8 +29,7 @@ bool HoldsVideo(const AVFormatContext& format)
 {
 	for (unsigned i = 0; i < format.nb_streams; ++i) {
 		const AVStream& stream = *format.streams[i];
-		if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO
-			&& !(stream.disposition & AV_DISPOSITION_ATTACHED_PIC))
+		if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && IsTrack(stream))
 			return true;
 	}
 	return false;
@@ -41,6 +41,8 @@ uint32 Seekability(const AVFormatContext& format, const ContainerTraits& traits)
 	bool indexed = false;
 	for (unsigned i = 0; i < format.nb_streams; ++i) {
 		const AVStream& stream = *format.streams[i];
+		if (!IsTrack(stream))
+			continue;
 		allPcm = allPcm && StoredMediaType(*stream.codecpar) == B_MEDIA_RAW_AUDIO;
 		// Other demuxers add entries for what probing read; only a real index counts.
 		indexed = indexed || (traits.seeksByIndex && avformat_index_get_entries_count(&stream) > 0);
@@ -51,8 +53,10 @@ uint32 Seekability(const AVFormatContext& format, const ContainerTraits& traits)
 uint32 KindsHeld(const AVFormatContext& format)
 {
 	uint32 kinds = 0;
-	for (unsigned i = 0; i < format.nb_streams; ++i)
-		kinds |= KnowsBitFor(StoredMediaType(*format.streams[i]->codecpar));
+	for (unsigned i = 0; i < format.nb_streams; ++i) {
+		if (IsTrack(*format.streams[i]))
+			kinds |= KnowsBitFor(StoredMediaType(*format.streams[i]->codecpar));
+	}
 	return kinds;
 }
 

@@ -10,6 +10,10 @@
 #include "kit/SupportDefs.h"
 #include "media/ffmpeg/FFmpegOwners.h"
 
+// Whether a stream is one of the file's tracks: cover art and attached files (fonts) are
+// not, and their packets are never read.
+bool IsTrack(const AVStream& stream);
+
 class MediaInput {
 public:
 	// The opened and probed file, or null with `*status` telling why not.

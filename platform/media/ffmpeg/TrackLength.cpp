@@ -128,8 +128,6 @@ TrackLength MeasureAudio(const AVFormatContext& format, const AVStream& stream,
 TrackLength MeasureVideo(const AVFormatContext& format, const AVStream& stream)
 {
 	const bigtime_t duration = DurationOf(format, stream);
-	if (stream.disposition & AV_DISPOSITION_ATTACHED_PIC)
-		return {1, 0};
 	if (stream.nb_frames > 0)
 		return {stream.nb_frames, duration};
 	if (const int64 counted = ParseCount(Tag(stream, "NUMBER_OF_FRAMES")); counted > 0)

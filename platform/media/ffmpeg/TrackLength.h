@@ -15,7 +15,7 @@
 //    else the file's.
 // A WAV or AIFF header that promises more samples than the file holds (a cut-off file) is
 // not believed: the whole frames that the bytes after the header hold are counted instead.
-// Frame counts are 0 where no rate is known; a cover picture is one frame of no duration.
+// Frame counts are 0 where no rate is known.
 #pragma once
 
 #include "kit/SupportDefs.h"
