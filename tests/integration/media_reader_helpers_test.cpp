@@ -1,5 +1,6 @@
-// The reader's two small helpers that every record and every failure pass through: text
-// copied into fixed arrays, and FFmpeg's error codes turned into statuses.
+// The reader's small helpers that every record and every failure pass through: text
+// copied into fixed arrays, FFmpeg's error codes turned into statuses, and the file
+// extension told by the file's name.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@ extern "C" {
 }
 
 #include "media/ffmpeg/ErrorMapping.h"
+#include "media/ffmpeg/FileFormatInfo.h"
 #include "media/RecordText.h"
 
 namespace {
@@ -53,6 +55,36 @@ TEST(RecordTextTest, NullIsEmpty)
 	char out[4] = {'a', 'b', 'c', 'd'};
 	CopyRecordText(out, nullptr);
 	EXPECT_EQ(std::string(out, sizeof(out)), std::string(4, '\0'));
+}
+
+struct ExtensionCase {
+	const char* extensions;  // as a demuxer lists them
+	const char* fileName;
+	const char* reported;
+};
+
+const ExtensionCase kExtensionCases[] = {
+	{"mp2,mp3,m2a,mpa", "/music/song.mp3", "mp3"},
+	{"mp2,mp3,m2a,mpa", "SONG.MP3", "mp3"},          // in the list's spelling
+	{"mp2,mp3,m2a,mpa", "song.wav", "mp2"},          // not listed: the first
+	{"mp2,mp3,m2a,mpa", "song", "mp2"},              // no extension
+	{"mp2,mp3,m2a,mpa", "/dir.mp3/song", "mp2"},     // a dot in a folder is no extension
+	{"mp2,mp3,m2a,mpa", "song.", "mp2"},
+	{"mp2,mp3,m2a,mpa", "song.mpa", "mpa"},          // the last of the list
+	{"mp2,mp3,m2a,mpa", "song.mp", "mp2"},           // a prefix of one is not it
+	{"mov,mp4,m4a,3gp,3g2,mj2", "clip.mp4", "mp4"},
+	{"mov,mp4,m4a,3gp,3g2,mj2", "old.movie.mov", "mov"},
+	{"wav", "x.wav", "wav"},
+	{"", "x.wav", ""},
+	{nullptr, "x.wav", ""},
+};
+
+TEST(FileExtensionTest, TheFilesOwnWhenTheDemuxerListsItElseTheFirst)
+{
+	for (const ExtensionCase& c : kExtensionCases) {
+		EXPECT_EQ(ExtensionFor(c.extensions, c.fileName), c.reported)
+			<< (c.extensions ? c.extensions : "(none)") << " / " << c.fileName;
+	}
 }
 
 std::vector<int> EveryAVErrorWorthTrying()

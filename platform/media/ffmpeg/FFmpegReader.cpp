@@ -119,7 +119,7 @@ public:
 				fTracks.push_back(format.streams[i]);
 		}
 		fCopyright = CopyrightOf(format);
-		fFileFormat = FileFormatOf(format);
+		fFileFormat = FileFormatOf(format, ref.path);
 	}
 
 	status_t InitCheck() const override { return fStatus; }

@@ -1,6 +1,9 @@
 #include "media/ffmpeg/FileFormatInfo.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "media/ffmpeg/FormatMapping.h"
@@ -88,7 +91,30 @@ std::string MimeType(const AVFormatContext& format, const ContainerTraits& trait
 
 }  // namespace
 
-media_file_format FileFormatOf(const AVFormatContext& format)
+std::string ExtensionFor(const char* extensions, std::string_view fileName)
+{
+	if (extensions == nullptr)
+		return {};
+	const size_t slash = fileName.find_last_of('/');
+	const std::string_view leaf = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+	const size_t dot = leaf.find_last_of('.');
+	const std::string_view own = dot == std::string_view::npos ? std::string_view{} : leaf.substr(dot + 1);
+	const std::string_view list(extensions);
+	for (size_t start = 0; start <= list.size();) {
+		const size_t comma = std::min(list.find(',', start), list.size());
+		const std::string_view candidate = list.substr(start, comma - start);
+		if (!own.empty() && candidate.size() == own.size()
+			&& std::equal(own.begin(), own.end(), candidate.begin(), [](char a, char b) {
+				   return std::tolower(static_cast<unsigned char>(a))
+					   == std::tolower(static_cast<unsigned char>(b));
+			   }))
+			return std::string(candidate);
+		start = comma + 1;
+	}
+	return FirstOf(extensions);
+}
+
+media_file_format FileFormatOf(const AVFormatContext& format, std::string_view fileName)
 {
 	const AVInputFormat& demuxer = *format.iformat;
 	const ContainerTraits traits = ContainerTraitsFor(demuxer.name);
@@ -100,7 +126,7 @@ media_file_format FileFormatOf(const AVFormatContext& format)
 	CopyRecordText(info.mime_type, MimeType(format, traits).c_str());
 	CopyRecordText(info.pretty_name, demuxer.long_name);
 	CopyRecordText(info.short_name, demuxer.name);
-	const std::string extension = FirstOf(demuxer.extensions);
+	const std::string extension = ExtensionFor(demuxer.extensions, fileName);
 	CopyRecordText(info.file_extension, extension.empty() ? traits.extension : extension.c_str());
 	return info;
 }
