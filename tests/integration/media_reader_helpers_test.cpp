@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ extern "C" {
 
 #include "media/ffmpeg/ErrorMapping.h"
 #include "media/ffmpeg/FileFormatInfo.h"
+#include "media/ffmpeg/TextNumber.h"
 #include "media/RecordText.h"
 
 namespace {
@@ -85,6 +88,38 @@ TEST(FileExtensionTest, TheFilesOwnWhenTheDemuxerListsItElseTheFirst)
 		EXPECT_EQ(ExtensionFor(c.extensions, c.fileName), c.reported)
 			<< (c.extensions ? c.extensions : "(none)") << " / " << c.fileName;
 	}
+}
+
+struct NumberCase {
+	const char* text;
+	uint64_t max;
+	std::optional<uint64_t> value;
+};
+
+const NumberCase kNumberCases[] = {
+	{"0", 10, 0},
+	{"25", 100, 25},
+	{"0025", 100, 25},
+	{"100", 99, std::nullopt},  // out of range
+	{"9223372036854775807", INT64_MAX, INT64_MAX},
+	{"9223372036854775808", INT64_MAX, std::nullopt},
+	{"18446744073709551615", UINT64_MAX, UINT64_MAX},
+	{"18446744073709551616", UINT64_MAX, std::nullopt},  // overflows the conversion
+	{"99999999999999999999", UINT64_MAX, std::nullopt},
+	{"", 10, std::nullopt},
+	{"-1", UINT64_MAX, std::nullopt},
+	{"+1", 10, std::nullopt},
+	{" 1", 10, std::nullopt},
+	{"1 ", 10, std::nullopt},
+	{"1.5", 10, std::nullopt},
+	{"0x10", 100, std::nullopt},
+	{"12abc", 100, std::nullopt},
+};
+
+TEST(TextNumberTest, OnlyPlainDigitsInRangeAreNumbers)
+{
+	for (const NumberCase& c : kNumberCases)
+		EXPECT_EQ(DecimalFromText(c.text, c.max), c.value) << '"' << c.text << '"';
 }
 
 std::vector<int> EveryAVErrorWorthTrying()

@@ -62,6 +62,9 @@ const VideoTruth kVideoTruths[] = {
 		192, {}, 5, 0, 500000, 0, "rawvideo"},
 	{"mkv-h264-flac-48000-vorbis-44100-srt.mkv", 0, false, "25.000000", 1, 160, 120, 1, 1,
 		"YCbCr420", 160, {}, 25, 1, 1000000, 10000, "h264"},
+	// Its frame-count tag does not convert to a count: the length is as if it had none.
+	{"mkv-mpeg4-64x48-25-frame-count-overflow.mkv", 0, false, "25.000000", 1, 64, 48, 1, 1,
+		"YCbCr420", 64, {}, 25, 1, 1000000, 10000, "mpeg4"},
 };
 
 class VideoTruthTest : public ::testing::TestWithParam<VideoTruth> {

@@ -9,6 +9,7 @@
 #include "media/ffmpeg/FormatMapping.h"
 #include "media/RecordText.h"
 #include "media/ffmpeg/SafeInput.h"
+#include "media/ffmpeg/TextNumber.h"
 #include "media/ffmpeg/TrackFormat.h"
 
 namespace {
@@ -71,9 +72,8 @@ int32 Version(const AVFormatContext& format, const ContainerTraits& traits)
 	const char* minor = FileTag(format, "minor_version");
 	if (minor == nullptr)
 		return 0;
-	char* end = nullptr;
-	const unsigned long long value = std::strtoull(minor, &end, 10);
-	return *end == '\0' && value <= UINT32_MAX ? static_cast<int32>(static_cast<uint32>(value)) : 0;
+	const auto value = DecimalFromText(minor, UINT32_MAX);
+	return value ? static_cast<int32>(static_cast<uint32>(*value)) : 0;
 }
 
 std::string MimeType(const AVFormatContext& format, const ContainerTraits& traits)

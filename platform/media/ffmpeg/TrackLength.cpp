@@ -1,13 +1,13 @@
 #include "media/ffmpeg/TrackLength.h"
 
-#include <cctype>
-#include <cstdlib>
+#include <string_view>
 
 extern "C" {
 #include <libavutil/mathematics.h>
 }
 
 #include "media/ffmpeg/FormatMapping.h"
+#include "media/ffmpeg/TextNumber.h"
 
 namespace {
 
@@ -24,46 +24,43 @@ const char* Tag(const AVStream& stream, const char* key)
 	return entry != nullptr ? entry->value : nullptr;
 }
 
-// Matroska's per-track "HH:MM:SS.nnnnnnnnn"; -1 when the text is not one.
+// Matroska's per-track "HH:MM:SS.nnnnnnnnn" (up to a million hours, digits beyond
+// microseconds dropped); -1 when the text is not one.
 bigtime_t ParseClockDuration(const char* text)
 {
 	if (text == nullptr)
 		return -1;
-	int64 fields[3] = {0, 0, 0};
-	const char* p = text;
-	for (int i = 0; i < 3; ++i) {
-		if (!std::isdigit(static_cast<unsigned char>(*p)))
-			return -1;
-		char* end = nullptr;
-		fields[i] = std::strtoll(p, &end, 10);
-		p = end;
-		if (i < 2 && *p++ != ':')
-			return -1;
-	}
-	int64 micros = 0;
-	int digits = 0;
-	if (*p == '.') {
-		for (++p; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
-			if (digits < 6) {
-				micros = micros * 10 + (*p - '0');
-				++digits;
-			}
-		}
-	}
-	if (*p != '\0' || fields[1] >= 60 || fields[2] >= 60 || fields[0] > 1'000'000)
+	const std::string_view clock(text);
+	const size_t firstColon = clock.find(':');
+	const size_t secondColon = firstColon == std::string_view::npos ? firstColon : clock.find(':', firstColon + 1);
+	if (secondColon == std::string_view::npos)
 		return -1;
-	for (; digits < 6; ++digits)
-		micros *= 10;
-	return ((fields[0] * 60 + fields[1]) * 60 + fields[2]) * 1'000'000 + micros;
+	const size_t dot = clock.find('.', secondColon);
+	const std::string_view seconds = clock.substr(secondColon + 1,
+		dot == std::string_view::npos ? std::string_view::npos : dot - secondColon - 1);
+	const auto h = DecimalFromText(clock.substr(0, firstColon), 1'000'000);
+	const auto m = DecimalFromText(clock.substr(firstColon + 1, secondColon - firstColon - 1), 59);
+	const auto s = DecimalFromText(seconds, 59);
+	if (!h || !m || !s)
+		return -1;
+	int64 micros = 0;
+	if (dot != std::string_view::npos) {
+		const std::string_view fraction = clock.substr(dot + 1);
+		if (fraction.empty() || fraction.find_first_not_of("0123456789") != std::string_view::npos)
+			return -1;
+		for (size_t i = 0; i < 6; ++i)
+			micros = micros * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+	}
+	return static_cast<int64>(((*h * 60 + *m) * 60 + *s) * 1'000'000) + micros;
 }
 
+// A count of things stated as text: 1 or more, within a 64-bit count; -1 when it is not.
 int64 ParseCount(const char* text)
 {
-	if (text == nullptr || !std::isdigit(static_cast<unsigned char>(*text)))
+	if (text == nullptr)
 		return -1;
-	char* end = nullptr;
-	const long long value = std::strtoll(text, &end, 10);
-	return *end == '\0' ? value : -1;
+	const auto value = DecimalFromText(text, INT64_MAX);
+	return value && *value > 0 ? static_cast<int64>(*value) : -1;
 }
 
 // The stream's own duration, then the track's tag, then the file's.
