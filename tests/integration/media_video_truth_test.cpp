@@ -62,6 +62,11 @@ const VideoTruth kVideoTruths[] = {
 		192, {}, 5, 0, 500000, 0, "rawvideo"},
 	{"mkv-h264-flac-48000-vorbis-44100-srt.mkv", 0, false, "25.000000", 1, 160, 120, 1, 1,
 		"YCbCr420", 160, {}, 25, 1, 1000000, 10000, "h264"},
+	// No pixel aspect stored: square, as the codecs define it.
+	{"flv-flv1-64x48-25.flv", 0, false, "25.000000", 0, 64, 48, 1, 1, "YCbCr420", 64, {}, 25, 0,
+		1000000, 0, "flv1"},
+	{"rm-rv10-64x48-25.rm", 0, false, "25.000000", 0, 64, 48, 1, 1, "YCbCr420", 64, {}, 25, 0,
+		1000000, 0, "rv10"},
 	// Its frame-count tag does not convert to a count: the length is as if it had none.
 	{"mkv-mpeg4-64x48-25-frame-count-overflow.mkv", 0, false, "25.000000", 1, 64, 48, 1, 1,
 		"YCbCr420", 64, {}, 25, 1, 1000000, 10000, "mpeg4"},

@@ -136,6 +136,21 @@ constexpr MappingRow<AVFieldOrder, FieldLayout> kFieldOrders[] = {
 	{AV_FIELD_BT, {2, B_F2_DOMINANT | B_TOP_SCANLINE_F2}},
 };
 
+// Codecs whose pictures are square unless the container says otherwise. No pixel aspect
+// in the bitstream at all: raw video, Sorenson H.263 (FLV), Microsoft's MPEG-4 variants
+// and WMV 7/8, RealVideo 1 and 2, On2 VP6 and VP8, and lossless and palette codecs of
+// screen and still pictures. JPEG's JFIF header defaults to square (density 1:1).
+// Codecs whose headers state an aspect (MPEG-1/2/4, H.263's 12:11, H.264, DV) are not
+// here: where such a stream leaves it unspecified, it is unknown.
+constexpr AVCodecID kSquarePixelCodecs[] = {
+	AV_CODEC_ID_RAWVIDEO, AV_CODEC_ID_MJPEG, AV_CODEC_ID_FLV1, AV_CODEC_ID_MSMPEG4V1,
+	AV_CODEC_ID_MSMPEG4V2, AV_CODEC_ID_MSMPEG4V3, AV_CODEC_ID_WMV1, AV_CODEC_ID_WMV2,
+	AV_CODEC_ID_RV10, AV_CODEC_ID_RV20, AV_CODEC_ID_VP6, AV_CODEC_ID_VP6F, AV_CODEC_ID_VP6A,
+	AV_CODEC_ID_VP8, AV_CODEC_ID_PNG, AV_CODEC_ID_GIF, AV_CODEC_ID_BMP, AV_CODEC_ID_CINEPAK,
+	AV_CODEC_ID_MSVIDEO1, AV_CODEC_ID_MSRLE, AV_CODEC_ID_QTRLE, AV_CODEC_ID_HUFFYUV,
+	AV_CODEC_ID_FFVHUFF, AV_CODEC_ID_UTVIDEO,
+};
+
 // Streams that are neither audio nor video; attachments and the rest have no kit type.
 constexpr MappingRow<AVMediaType, media_type> kOtherMediaTypes[] = {
 	{AVMEDIA_TYPE_SUBTITLE, B_MEDIA_TEXT},
@@ -187,6 +202,15 @@ color_space ColorSpaceFor(AVPixelFormat format)
 FieldLayout FieldLayoutFor(AVFieldOrder order)
 {
 	return FindMapping(kFieldOrders, order).value_or(FieldLayout{0, 0});
+}
+
+bool HasSquarePixelsByDefault(AVCodecID codec)
+{
+	for (const AVCodecID square : kSquarePixelCodecs) {
+		if (square == codec)
+			return true;
+	}
+	return false;
 }
 
 media_type OtherMediaTypeFor(AVMediaType type)

@@ -58,6 +58,10 @@ struct FieldLayout {
 };
 FieldLayout FieldLayoutFor(AVFieldOrder order);
 
+// Whether the codec's pictures are square unless the container says otherwise: its
+// bitstream stores no pixel aspect, or stores square as the default.
+bool HasSquarePixelsByDefault(AVCodecID codec);
+
 // The media type of a stream that is neither audio nor video (subtitles are text).
 media_type OtherMediaTypeFor(AVMediaType type);
 
