@@ -65,6 +65,12 @@ const AudioTruth kAudioTruths[] = {
 		"3", 44100, 0, 1000000, 0, "vorbis"},
 	{"aac-stereo-44100.m4a", 0, false, "44100.000000", 2, "float", "little-endian", "float", 0, "3",
 		44100, 0, 1000000, 0, "aac"},
+	// Linear PCM is raw audio as stored, planar too; its decoder puts out unsigned bytes.
+	{"nut-s8-planar-stereo-8000.nut", 0, true, "8000.000000", 2, "char", "little-endian", "uchar",
+		8, "0", 4000, 1024, 500000, 128000, "pcm_s8_planar"},
+	// A RIFX file's samples are big-endian, whatever FFmpeg's WAV demuxer names them.
+	{"rifx-s16be-mono-8000.wav", 0, true, "8000.000000", 1, "short", "big-endian", "short", 16, "0",
+		4000, 0, 500000, 0, "pcm_s16be"},
 	{"avi-mjpeg-160x120-25-pcm-22050.avi", 1, true, "22050.000000", 1, "short", "little-endian",
 		"short", 16, "0", 22050, 0, 1000000, 0, "pcm_s16le"},
 	{"mp4-h264-320x240-25-aac-44100.mp4", 1, false, "44100.000000", 2, "float", "little-endian",
@@ -167,6 +173,18 @@ std::string TruthName(const ::testing::TestParamInfo<AudioTruth>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AudioTruthTest, ::testing::ValuesIn(kAudioTruths), TruthName);
+
+// DSD as stored runs at its own rate of 1-bit samples (64 times 44.1 kHz here); its decoder
+// puts out an eighth of that, as floats.
+TEST(DsdAudioTest, StoredRateIsTheDsdRateDecodedRateTheDecoders)
+{
+	const std::string track = TrackSection(ReportFile(Fixture("dsf-dsd64-stereo.dsf")), 0);
+	ASSERT_FALSE(track.empty());
+	EXPECT_EQ(ValueOf(track, kStoredEncodedAudio + kRawAudio + "frame rate"), "2822400.000000");
+	EXPECT_EQ(ValueOf(track, kDecodedAudio + kRawAudio + "frame rate"), "352800.000000");
+	EXPECT_EQ(ValueOf(track, kDecodedAudio + kRawAudio + "format"), "float");
+	EXPECT_EQ(FramesOf(track), 32768 / 8);  // in the decoder's frames
+}
 
 // Files cut off in their samples: their headers promise a second, the files hold less.
 // What they hold is between the file's bytes less a header (under 200 bytes here) and the

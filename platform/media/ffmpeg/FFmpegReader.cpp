@@ -1,5 +1,6 @@
 // The media reader over FFmpeg: one opened file (see SafeInput.h for what may be read) and
 // the tracks described from what probing found. Nothing is decoded.
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "kit/Entry.h"
 #include "media/ffmpeg/FFmpegOwners.h"
 #include "media/ffmpeg/FileFormatInfo.h"
+#include "media/ffmpeg/FormatMapping.h"
 #include "media/MediaLibraries.h"
 #include "media/MediaReader.h"
 #include "media/ffmpeg/SafeInput.h"
@@ -26,6 +28,19 @@ void SilenceFFmpegLog()
 {
 	static std::once_flag once;
 	std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+// FFmpeg's WAV demuxer reads a RIFX file's header in big-endian order but names its
+// samples little-endian.
+void NameRifxSamplesBigEndian(const MediaInput& input)
+{
+	AVFormatContext& format = *input.Format();
+	if (std::strcmp(format.iformat->name, "wav") != 0 || !input.StartsWith("RIFX"))
+		return;
+	for (unsigned i = 0; i < format.nb_streams; ++i) {
+		AVCodecParameters& codec = *format.streams[i]->codecpar;
+		codec.codec_id = BigEndianPcmFor(codec.codec_id);
+	}
 }
 
 std::optional<std::string> CopyrightOf(const AVFormatContext& format)
@@ -113,6 +128,7 @@ public:
 		fInput = MediaInput::Open(ref.path, &fStatus);
 		if (fStatus != B_OK)
 			return;
+		NameRifxSamplesBigEndian(*fInput);
 		AVFormatContext& format = *fInput->Format();
 		for (unsigned i = 0; i < format.nb_streams; ++i) {
 			if (IsTrack(*format.streams[i]))

@@ -67,9 +67,29 @@ constexpr MappingRow<const char*, MimeTypes> kQuickTimeBrands[] = {
 
 constexpr MimeTypes kMp4Brand = {"video/mp4", "audio/mp4"};  // isom, mp41, mp42, avc1, ...
 
+// Every linear PCM codec, planar ones included (planar stores each channel's samples
+// apart, as IFF 8SVX does): raw audio with its own sample format and byte order. Formats
+// the kit has no code for (unsigned wider than 8 bits, 64-bit integers, 16- and 24-bit
+// floats) have format 0. A-law, mu-law and the DVD and Blu-ray packings are not linear
+// PCM as stored: they are encoded audio.
 constexpr MappingRow<AVCodecID, RawAudioCodec> kRawAudioCodecs[] = {
 	{AV_CODEC_ID_PCM_U8, {B_AUDIO_UCHAR, B_MEDIA_HOST_ENDIAN, 8, 1}},  // one byte: any order is right
 	{AV_CODEC_ID_PCM_S8, {B_AUDIO_CHAR, B_MEDIA_HOST_ENDIAN, 8, 1}},
+	{AV_CODEC_ID_PCM_S8_PLANAR, {B_AUDIO_CHAR, B_MEDIA_HOST_ENDIAN, 8, 1}},
+	{AV_CODEC_ID_PCM_S16LE_PLANAR, {B_AUDIO_SHORT, B_MEDIA_LITTLE_ENDIAN, 16, 2}},
+	{AV_CODEC_ID_PCM_S16BE_PLANAR, {B_AUDIO_SHORT, B_MEDIA_BIG_ENDIAN, 16, 2}},
+	{AV_CODEC_ID_PCM_S24LE_PLANAR, {B_AUDIO_INT, B_MEDIA_LITTLE_ENDIAN, 24, 3}},
+	{AV_CODEC_ID_PCM_S32LE_PLANAR, {B_AUDIO_INT, B_MEDIA_LITTLE_ENDIAN, 32, 4}},
+	{AV_CODEC_ID_PCM_U16LE, {0, B_MEDIA_LITTLE_ENDIAN, 16, 2}},
+	{AV_CODEC_ID_PCM_U16BE, {0, B_MEDIA_BIG_ENDIAN, 16, 2}},
+	{AV_CODEC_ID_PCM_U24LE, {0, B_MEDIA_LITTLE_ENDIAN, 24, 3}},
+	{AV_CODEC_ID_PCM_U24BE, {0, B_MEDIA_BIG_ENDIAN, 24, 3}},
+	{AV_CODEC_ID_PCM_U32LE, {0, B_MEDIA_LITTLE_ENDIAN, 32, 4}},
+	{AV_CODEC_ID_PCM_U32BE, {0, B_MEDIA_BIG_ENDIAN, 32, 4}},
+	{AV_CODEC_ID_PCM_S64LE, {0, B_MEDIA_LITTLE_ENDIAN, 64, 8}},
+	{AV_CODEC_ID_PCM_S64BE, {0, B_MEDIA_BIG_ENDIAN, 64, 8}},
+	{AV_CODEC_ID_PCM_F16LE, {0, B_MEDIA_LITTLE_ENDIAN, 16, 2}},
+	{AV_CODEC_ID_PCM_F24LE, {0, B_MEDIA_LITTLE_ENDIAN, 24, 3}},
 	{AV_CODEC_ID_PCM_S16LE, {B_AUDIO_SHORT, B_MEDIA_LITTLE_ENDIAN, 16, 2}},
 	{AV_CODEC_ID_PCM_S16BE, {B_AUDIO_SHORT, B_MEDIA_BIG_ENDIAN, 16, 2}},
 	{AV_CODEC_ID_PCM_S24LE, {B_AUDIO_INT, B_MEDIA_LITTLE_ENDIAN, 24, 3}},
@@ -80,6 +100,28 @@ constexpr MappingRow<AVCodecID, RawAudioCodec> kRawAudioCodecs[] = {
 	{AV_CODEC_ID_PCM_F32BE, {B_AUDIO_FLOAT, B_MEDIA_BIG_ENDIAN, 32, 4}},
 	{AV_CODEC_ID_PCM_F64LE, {B_AUDIO_DOUBLE, B_MEDIA_LITTLE_ENDIAN, 64, 8}},
 	{AV_CODEC_ID_PCM_F64BE, {B_AUDIO_DOUBLE, B_MEDIA_BIG_ENDIAN, 64, 8}},
+};
+
+// The big-endian codec of the same samples: what a RIFX file (a WAV file in big-endian
+// order) holds where FFmpeg's WAV demuxer names the little-endian one.
+constexpr MappingRow<AVCodecID, AVCodecID> kBigEndianPcm[] = {
+	{AV_CODEC_ID_PCM_S16LE, AV_CODEC_ID_PCM_S16BE},
+	{AV_CODEC_ID_PCM_S24LE, AV_CODEC_ID_PCM_S24BE},
+	{AV_CODEC_ID_PCM_S32LE, AV_CODEC_ID_PCM_S32BE},
+	{AV_CODEC_ID_PCM_S64LE, AV_CODEC_ID_PCM_S64BE},
+	{AV_CODEC_ID_PCM_U16LE, AV_CODEC_ID_PCM_U16BE},
+	{AV_CODEC_ID_PCM_U24LE, AV_CODEC_ID_PCM_U24BE},
+	{AV_CODEC_ID_PCM_U32LE, AV_CODEC_ID_PCM_U32BE},
+	{AV_CODEC_ID_PCM_F32LE, AV_CODEC_ID_PCM_F32BE},
+	{AV_CODEC_ID_PCM_F64LE, AV_CODEC_ID_PCM_F64BE},
+};
+
+// DSD codecs: FFmpeg's sample rate counts bytes of eight 1-bit samples.
+constexpr MappingRow<AVCodecID, int> kStoredSamplesPerRateUnit[] = {
+	{AV_CODEC_ID_DSD_LSBF, 8},
+	{AV_CODEC_ID_DSD_MSBF, 8},
+	{AV_CODEC_ID_DSD_LSBF_PLANAR, 8},
+	{AV_CODEC_ID_DSD_MSBF_PLANAR, 8},
 };
 
 // Keyed by the interleaved form; 64-bit integers have no kit value.
@@ -187,6 +229,16 @@ MimeTypes QuickTimeBrandMimeTypes(const char* majorBrand)
 std::optional<RawAudioCodec> RawAudioCodecFor(AVCodecID codec)
 {
 	return FindMapping(kRawAudioCodecs, codec);
+}
+
+AVCodecID BigEndianPcmFor(AVCodecID codec)
+{
+	return FindMapping(kBigEndianPcm, codec).value_or(codec);
+}
+
+int StoredSamplesPerRateUnit(AVCodecID codec)
+{
+	return FindMapping(kStoredSamplesPerRateUnit, codec).value_or(1);
 }
 
 uint32 AudioSampleFormatFor(AVSampleFormat format)

@@ -46,6 +46,13 @@ struct RawAudioCodec {
 };
 std::optional<RawAudioCodec> RawAudioCodecFor(AVCodecID codec);
 
+// The big-endian counterpart of a little-endian PCM codec; any other codec as it is.
+AVCodecID BigEndianPcmFor(AVCodecID codec);
+
+// Stored samples per unit of FFmpeg's sample rate: 8 for DSD (FFmpeg counts bytes of 1-bit
+// samples), 1 for every other codec.
+int StoredSamplesPerRateUnit(AVCodecID codec);
+
 // The B_AUDIO_* value of a decoder's sample format, planar formats read as their
 // interleaved form; 0 where the kit has none.
 uint32 AudioSampleFormatFor(AVSampleFormat format);

@@ -227,6 +227,15 @@ status_t MediaInput::OpenFormat(const std::string& path)
 	return B_OK;
 }
 
+bool MediaInput::StartsWith(std::string_view magic) const
+{
+	char head[16] = {};
+	if (magic.size() > sizeof(head))
+		return false;
+	const ssize_t count = pread(fFd, head, magic.size(), 0);
+	return count == static_cast<ssize_t>(magic.size()) && magic == std::string_view(head, magic.size());
+}
+
 bool MediaInput::Expired()
 {
 	if (std::chrono::steady_clock::now() > fDeadline)

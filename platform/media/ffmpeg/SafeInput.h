@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "kit/SupportDefs.h"
 #include "media/ffmpeg/FFmpegOwners.h"
@@ -29,6 +30,10 @@ public:
 	// formats of a header then data (WAV, AIFF, ...), where the data begins.
 	int64 Size() const { return fSize; }
 	int64 HeaderEnd() const { return fHeaderEnd; }
+
+	// Whether the file's first bytes are `magic`, read from the opened file itself (FFmpeg's
+	// position in it is left as it is).
+	bool StartsWith(std::string_view magic) const;
 
 	// How long opening and probing may take before the file is given up.
 	static constexpr std::chrono::seconds kProbeDeadline{5};

@@ -78,6 +78,8 @@ media_encoded_audio_format EncodedAudio(const AVCodecParameters& codec, int deco
 	const media_multi_audio_format output = DecodedAudio(codec, decoderFormat);
 	media_encoded_audio_format audio{};
 	audio.output = output;
+	// As stored: DSD's own rate of 1-bit samples, where the decoder puts out an eighth of it.
+	audio.output.frame_rate *= static_cast<float>(StoredSamplesPerRateUnit(codec.codec_id));
 	audio.bit_rate = static_cast<float>(codec.bit_rate);
 	// Bytes per coded frame, where the container gives a fixed one.
 	audio.frame_size = codec.block_align > 0 ? static_cast<uint32>(codec.block_align) : 0;
