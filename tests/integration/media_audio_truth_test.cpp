@@ -37,9 +37,10 @@ void PrintTo(const AudioTruth& value, std::ostream* out)
 	*out << value.file;
 }
 
-// Slack is given only where the container does not tell the length exactly:
-// Matroska stores durations in milliseconds at packet ends (the files say 1.003 s), and an
-// MP3 is whole 1152-sample frames, encoder delay and padding included (up to two frames).
+// Slack is given only where the container does not tell the length exactly: Vorbis in
+// Matroska has durations in milliseconds at packet ends (the file says 1.003 s), and an MP3
+// is whole 1152-sample frames, encoder delay and padding included (up to two frames).
+// FLAC in Matroska is counted by its STREAMINFO.
 constexpr long long kMp3Frames = 2 * 1152;
 const AudioTruth kAudioTruths[] = {
 	{"wav-u8-mono-11025.wav", 0, true, "11025.000000", 1, "uchar", "little-endian", "uchar", 8,
@@ -67,7 +68,7 @@ const AudioTruth kAudioTruths[] = {
 		44100, 0, 1000000, 0, "aac"},
 	// Linear PCM is raw audio as stored, planar too; its decoder puts out unsigned bytes.
 	{"nut-s8-planar-stereo-8000.nut", 0, true, "8000.000000", 2, "char", "little-endian", "uchar",
-		8, "0", 4000, 1024, 500000, 128000, "pcm_s8_planar"},
+		8, "0", 4000, 0, 500000, 0, "pcm_s8_planar"},
 	// A RIFX file's samples are big-endian, whatever FFmpeg's WAV demuxer names them.
 	{"rifx-s16be-mono-8000.wav", 0, true, "8000.000000", 1, "short", "big-endian", "short", 16, "0",
 		4000, 0, 500000, 0, "pcm_s16be"},
@@ -78,7 +79,7 @@ const AudioTruth kAudioTruths[] = {
 	{"mov-raw-rgb24-64x48-10-pcm-8000.mov", 1, true, "8000.000000", 1, "short", "big-endian",
 		"short", 16, "4", 4000, 0, 500000, 0, "pcm_s16be"},
 	{"mkv-h264-flac-48000-vorbis-44100-srt.mkv", 1, false, "48000.000000", 1, "short",
-		"little-endian", "short", 16, "4", 48000, 480, 1000000, 10000, "flac"},
+		"little-endian", "short", 16, "4", 48000, 0, 1000000, 0, "flac"},
 	{"mkv-h264-flac-48000-vorbis-44100-srt.mkv", 2, false, "44100.000000", 2, "float",
 		"little-endian", "float", 0, "3", 44100, 441, 1000000, 10000, "vorbis"},
 };

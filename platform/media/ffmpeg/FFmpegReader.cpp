@@ -1,5 +1,6 @@
 // The media reader over FFmpeg: one opened file (see SafeInput.h for what may be read) and
-// the tracks described from what probing found. Nothing is decoded.
+// the tracks described from what probing found and what one bounded pass over the packets
+// counted (PacketScan.h: it decodes at most the first frame of a video track).
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "media/ffmpeg/FFmpegOwners.h"
 #include "media/ffmpeg/FileFormatInfo.h"
 #include "media/ffmpeg/FormatMapping.h"
+#include "media/ffmpeg/PacketScan.h"
 #include "media/MediaLibraries.h"
 #include "media/MediaReader.h"
 #include "media/ffmpeg/SafeInput.h"
@@ -57,8 +59,9 @@ std::optional<std::string> CopyrightOf(const AVFormatContext& format)
 
 class FFmpegTrack : public TrackReader {
 public:
-	FFmpegTrack(AVFormatContext& format, AVStream& stream, const FileExtent& extent)
-		: fFormat(format), fStream(stream), fLength(MeasureTrack(format, stream, extent))
+	FFmpegTrack(AVFormatContext& format, AVStream& stream, const FileExtent& extent,
+		const std::optional<CountedLength>& counted)
+		: fFormat(format), fStream(stream), fLength(MeasureTrack(format, stream, extent, counted))
 	{
 	}
 
@@ -136,6 +139,7 @@ public:
 		}
 		fCopyright = CopyrightOf(format);
 		fFileFormat = FileFormatOf(format, ref.path);
+		fScan = ScanPackets(*fInput);
 	}
 
 	status_t InitCheck() const override { return fStatus; }
@@ -159,8 +163,10 @@ public:
 	{
 		if (fStatus != B_OK || index < 0 || index >= CountTracks())
 			return nullptr;
-		return std::make_unique<FFmpegTrack>(*fInput->Format(), *fTracks[static_cast<size_t>(index)],
-			FileExtent{fInput->Size(), fInput->HeaderEnd()});
+		AVStream& stream = *fTracks[static_cast<size_t>(index)];
+		return std::make_unique<FFmpegTrack>(*fInput->Format(), stream,
+			FileExtent{fInput->Size(), fInput->HeaderEnd()},
+			fScan.lengths[static_cast<size_t>(stream.index)]);
 	}
 
 	status_t ReleaseAllTracks() override { return B_OK; }
@@ -169,6 +175,7 @@ private:
 	status_t fStatus = B_NO_INIT;
 	std::unique_ptr<MediaInput> fInput;
 	std::vector<AVStream*> fTracks;  // the file's streams that are tracks, in file order
+	PacketScan fScan;
 	std::optional<std::string> fCopyright;
 	media_file_format fFileFormat{};
 };

@@ -31,6 +31,10 @@ public:
 	int64 Size() const { return fSize; }
 	int64 HeaderEnd() const { return fHeaderEnd; }
 
+	// Whether a read of the file failed, or the deadline cut one short: what was read since
+	// would pass for the whole file.
+	bool ReadFailed() const { return fCutShort || fReadError != 0; }
+
 	// Whether the file's first bytes are `magic`, read from the opened file itself (FFmpeg's
 	// position in it is left as it is).
 	bool StartsWith(std::string_view magic) const;

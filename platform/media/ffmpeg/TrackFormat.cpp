@@ -89,15 +89,6 @@ media_encoded_audio_format EncodedAudio(const AVCodecParameters& codec, int deco
 	return audio;
 }
 
-AVRational FrameRate(const AVStream& stream)
-{
-	if (stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0)
-		return stream.avg_frame_rate;
-	if (stream.r_frame_rate.num > 0 && stream.r_frame_rate.den > 0)
-		return stream.r_frame_rate;
-	return {0, 1};
-}
-
 // The pixel aspect the file states, reduced to fit the record. Where it states none, a
 // decoder delivers square pixels, as does a codec whose default is square; otherwise, or
 // with no picture size known at all, it stays unknown (0:0).
@@ -126,7 +117,7 @@ media_raw_video_format RawVideo(AVFormatContext& format, AVStream& stream, int p
 	const uint32 height = codec.height > 0 ? static_cast<uint32>(codec.height) : 0;
 
 	media_raw_video_format video{};
-	video.field_rate = static_cast<float>(av_q2d(FrameRate(stream)) * (fields.interlace == 2 ? 2 : 1));
+	video.field_rate = static_cast<float>(av_q2d(StatedFrameRate(stream)) * (fields.interlace == 2 ? 2 : 1));
 	video.interlace = fields.interlace;
 	video.first_active = 0;
 	video.last_active = height > 0 ? height - 1 : 0;
@@ -185,6 +176,17 @@ media_type StoredMediaType(const AVCodecParameters& codec)
 		default:
 			return OtherMediaTypeFor(codec.codec_type);
 	}
+}
+
+AVRational StatedFrameRate(const AVStream& stream)
+{
+	if (stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0)
+		return stream.avg_frame_rate;
+	const AVRational rate = stream.r_frame_rate;
+	const bool clock = av_cmp_q(rate, av_inv_q(stream.time_base)) == 0 && av_cmp_q(rate, {1000, 1}) >= 0;
+	if (rate.num > 0 && rate.den > 0 && !clock)
+		return rate;
+	return {0, 1};
 }
 
 bool HasDecoder(const AVStream& stream)

@@ -19,6 +19,11 @@ constexpr uint32 kDefaultBufferFrames = 1024;
 
 bool HasDecoder(const AVStream& stream);
 
+// The stream's frame rate, or 0/1: its average rate, else its base rate unless that is only
+// a container's clock (a time base of a millisecond or finer, which FFmpeg gives as the
+// rate where it knows none: ASF's would be 1000 frames a second).
+AVRational StatedFrameRate(const AVStream& stream);
+
 media_format EncodedFormatOf(AVFormatContext& format, AVStream& stream, int decoderFormat);
 
 // Fails with a status when no decoder for the stream exists.

@@ -1,5 +1,6 @@
 #include "media/ffmpeg/TrackLength.h"
 
+#include <cstring>
 #include <string_view>
 
 extern "C" {
@@ -8,6 +9,7 @@ extern "C" {
 
 #include "media/ffmpeg/FormatMapping.h"
 #include "media/ffmpeg/TextNumber.h"
+#include "media/ffmpeg/TrackFormat.h"
 
 namespace {
 
@@ -73,6 +75,41 @@ bigtime_t DurationOf(const AVFormatContext& format, const AVStream& stream)
 	return IsKnown(format.duration) ? format.duration : 0;
 }
 
+// The samples of the chunks the container's index lists, or -1 where a chunk's samples do
+// not follow from its size.
+int64 IndexedSamples(const AVStream& stream)
+{
+	const int entries = avformat_index_get_entries_count(&stream);
+	if (entries <= 0)
+		return -1;
+	int64 samples = 0;
+	for (int i = 0; i < entries; ++i) {
+		const int size = avformat_index_get_entry(const_cast<AVStream*>(&stream), i)->size;
+		const int held = av_get_audio_frame_duration2(stream.codecpar, size);
+		if (!IsExactFromSize(*stream.codecpar, held))
+			return -1;
+		samples += held;
+	}
+	return samples;
+}
+
+// The total samples of a FLAC STREAMINFO block (alone, or after the "fLaC" mark and its
+// block header), or -1 where it is missing or says it does not know.
+int64 StreamInfoSamples(const AVCodecParameters& codec)
+{
+	const uint8_t* info = codec.extradata;
+	int size = codec.extradata_size;
+	if (info != nullptr && size >= 8 && std::memcmp(info, "fLaC", 4) == 0) {
+		info += 8;
+		size -= 8;
+	}
+	if (info == nullptr || size < 34)
+		return -1;
+	const int64 samples = (static_cast<int64>(info[13] & 0x0F) << 32) | (static_cast<int64>(info[14]) << 24)
+		| (info[15] << 16) | (info[16] << 8) | info[17];
+	return samples > 0 ? samples : -1;
+}
+
 // Linear PCM bytes the container's index lists for the stream, or -1.
 int64 IndexedBytes(const AVStream& stream)
 {
@@ -103,6 +140,15 @@ TrackLength MeasureAudio(const AVFormatContext& format, const AVStream& stream,
 			return {frames, av_rescale(frames, 1'000'000, rate)};
 		}
 	}
+	// AVI's duration of other audio is its byte count over a bit rate.
+	if (!pcm && indexed && format.iformat->name == std::string_view("avi")) {
+		if (const int64 samples = IndexedSamples(stream); samples > 0)
+			return {samples, av_rescale(samples, 1'000'000, rate)};
+	}
+	if (codec.codec_id == AV_CODEC_ID_FLAC && format.iformat->name == std::string_view("matroska,webm")) {
+		if (const int64 samples = StreamInfoSamples(codec); samples > 0)
+			return {samples, av_rescale(samples, 1'000'000, rate)};
+	}
 	if (IsKnown(stream.duration) && stream.time_base.num > 0 && stream.time_base.den > 0) {
 		const int64 frames = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
 		// WAV and AIFF: one PCM stream after a header, whose end is where the samples begin.
@@ -127,13 +173,11 @@ TrackLength MeasureVideo(const AVFormatContext& format, const AVStream& stream)
 	const bigtime_t duration = DurationOf(format, stream);
 	if (stream.nb_frames > 0)
 		return {stream.nb_frames, duration};
-	if (const int64 counted = ParseCount(Tag(stream, "NUMBER_OF_FRAMES")); counted > 0)
+	if (const int64 counted = FrameCountTag(stream); counted > 0)
 		return {counted, duration};
 
-	AVRational rate = stream.avg_frame_rate;
-	if (rate.num <= 0 || rate.den <= 0)
-		rate = stream.r_frame_rate;
-	if (rate.num <= 0 || rate.den <= 0)
+	const AVRational rate = StatedFrameRate(stream);
+	if (rate.num <= 0)
 		return {0, duration};
 	// frames = duration * rate, rounded to the nearest frame
 	return {av_rescale_rnd(duration, rate.num, static_cast<int64>(rate.den) * 1'000'000,
@@ -143,9 +187,25 @@ TrackLength MeasureVideo(const AVFormatContext& format, const AVStream& stream)
 
 }  // namespace
 
-TrackLength MeasureTrack(const AVFormatContext& format, const AVStream& stream,
-	const FileExtent& extent)
+bool IsExactFromSize(const AVCodecParameters& codec, int samples)
 {
+	if (samples <= 0)
+		return false;
+	// FFmpeg numbers PCM codecs from 0x10000 and ADPCM ones from 0x11000, up to AMR.
+	const bool pcmOrAdpcm = codec.codec_id >= AV_CODEC_ID_FIRST_AUDIO && codec.codec_id < AV_CODEC_ID_AMR_NB;
+	return pcmOrAdpcm || (codec.frame_size > 0 && samples == codec.frame_size);
+}
+
+int64 FrameCountTag(const AVStream& stream)
+{
+	return ParseCount(Tag(stream, "NUMBER_OF_FRAMES"));
+}
+
+TrackLength MeasureTrack(const AVFormatContext& format, const AVStream& stream,
+	const FileExtent& extent, const std::optional<CountedLength>& counted)
+{
+	if (counted)
+		return {counted->frames, counted->duration};
 	switch (stream.codecpar->codec_type) {
 		case AVMEDIA_TYPE_AUDIO:
 			return MeasureAudio(format, stream, extent);
