@@ -37,9 +37,10 @@ void PrintTo(const AudioTruth& value, std::ostream* out)
 	*out << value.file;
 }
 
-// Slack is given only where the container does not tell the length exactly:
-// Matroska stores durations in milliseconds at packet ends (the files say 1.003 s), and an
-// MP3 is whole 1152-sample frames, encoder delay and padding included (up to two frames).
+// Slack is given only where the container does not tell the length exactly: Vorbis in
+// Matroska has durations in milliseconds at packet ends (the file says 1.003 s), and an MP3
+// is whole 1152-sample frames, encoder delay and padding included (up to two frames).
+// FLAC in Matroska is counted by its STREAMINFO.
 constexpr long long kMp3Frames = 2 * 1152;
 const AudioTruth kAudioTruths[] = {
 	{"wav-u8-mono-11025.wav", 0, true, "11025.000000", 1, "uchar", "little-endian", "uchar", 8,
@@ -65,6 +66,12 @@ const AudioTruth kAudioTruths[] = {
 		"3", 44100, 0, 1000000, 0, "vorbis"},
 	{"aac-stereo-44100.m4a", 0, false, "44100.000000", 2, "float", "little-endian", "float", 0, "3",
 		44100, 0, 1000000, 0, "aac"},
+	// Linear PCM is raw audio as stored, planar too; its decoder puts out unsigned bytes.
+	{"nut-s8-planar-stereo-8000.nut", 0, true, "8000.000000", 2, "char", "little-endian", "uchar",
+		8, "0", 4000, 0, 500000, 0, "pcm_s8_planar"},
+	// A RIFX file's samples are big-endian, whatever FFmpeg's WAV demuxer names them.
+	{"rifx-s16be-mono-8000.wav", 0, true, "8000.000000", 1, "short", "big-endian", "short", 16, "0",
+		4000, 0, 500000, 0, "pcm_s16be"},
 	{"avi-mjpeg-160x120-25-pcm-22050.avi", 1, true, "22050.000000", 1, "short", "little-endian",
 		"short", 16, "0", 22050, 0, 1000000, 0, "pcm_s16le"},
 	{"mp4-h264-320x240-25-aac-44100.mp4", 1, false, "44100.000000", 2, "float", "little-endian",
@@ -72,7 +79,7 @@ const AudioTruth kAudioTruths[] = {
 	{"mov-raw-rgb24-64x48-10-pcm-8000.mov", 1, true, "8000.000000", 1, "short", "big-endian",
 		"short", 16, "4", 4000, 0, 500000, 0, "pcm_s16be"},
 	{"mkv-h264-flac-48000-vorbis-44100-srt.mkv", 1, false, "48000.000000", 1, "short",
-		"little-endian", "short", 16, "4", 48000, 480, 1000000, 10000, "flac"},
+		"little-endian", "short", 16, "4", 48000, 0, 1000000, 0, "flac"},
 	{"mkv-h264-flac-48000-vorbis-44100-srt.mkv", 2, false, "44100.000000", 2, "float",
 		"little-endian", "float", 0, "3", 44100, 441, 1000000, 10000, "vorbis"},
 };
@@ -167,6 +174,18 @@ std::string TruthName(const ::testing::TestParamInfo<AudioTruth>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AudioTruthTest, ::testing::ValuesIn(kAudioTruths), TruthName);
+
+// DSD as stored runs at its own rate of 1-bit samples (64 times 44.1 kHz here); its decoder
+// puts out an eighth of that, as floats.
+TEST(DsdAudioTest, StoredRateIsTheDsdRateDecodedRateTheDecoders)
+{
+	const std::string track = TrackSection(ReportFile(Fixture("dsf-dsd64-stereo.dsf")), 0);
+	ASSERT_FALSE(track.empty());
+	EXPECT_EQ(ValueOf(track, kStoredEncodedAudio + kRawAudio + "frame rate"), "2822400.000000");
+	EXPECT_EQ(ValueOf(track, kDecodedAudio + kRawAudio + "frame rate"), "352800.000000");
+	EXPECT_EQ(ValueOf(track, kDecodedAudio + kRawAudio + "format"), "float");
+	EXPECT_EQ(FramesOf(track), 32768 / 8);  // in the decoder's frames
+}
 
 // Files cut off in their samples: their headers promise a second, the files hold less.
 // What they hold is between the file's bytes less a header (under 200 bytes here) and the

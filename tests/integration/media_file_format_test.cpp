@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "media/ffmpeg/SafeInput.h"
 #include "media_support.h"
 
 namespace {
@@ -36,7 +37,8 @@ void PrintTo(const ContainerTruth& value, std::ostream* out)
 constexpr const char* kMovDemuxer = "mov,mp4,m4a,3gp,3g2,mj2";
 
 // MP4-family versions are the ftyp minor version, 512 for FFmpeg's muxers. The extension is
-// the first one the demuxer lists (its MP2/MP3 demuxer lists "mp2" first).
+// the file's own where the demuxer lists it (its MP2/MP3 demuxer lists "mp2" first, its
+// QuickTime demuxer "mov").
 const ContainerTruth kContainerTruths[] = {
 	{"wav-s16-stereo-44100.wav", nullptr, 1, "wav", 0, "audio/x-wav", "wav",
 		"WAV / WAVE (Waveform Audio)", "wav", "perfectly seekable"},
@@ -45,13 +47,13 @@ const ContainerTruth kContainerTruths[] = {
 	{"flac-s16-stereo-44100.flac", nullptr, 1, "misc", 0, "audio/flac", "flac", "raw FLAC", "flac",
 		"imperfectly seekable"},
 	{"mp3-stereo-44100.mp3", nullptr, 1, "mpeg", 0, "audio/mpeg", "mp3",
-		"MP2/3 (MPEG audio layer 2/3)", "mp2", "imperfectly seekable"},
+		"MP2/3 (MPEG audio layer 2/3)", "mp3", "imperfectly seekable"},
 	{"vorbis-stereo-44100.ogg", nullptr, 1, "misc", 0, "audio/ogg", "ogg", "Ogg", "ogg",
 		"imperfectly seekable"},
 	{"aac-stereo-44100.m4a", nullptr, 1, "quicktime", 512, "audio/mp4", kMovDemuxer,
-		"QuickTime / MOV", "mov", "perfectly seekable"},
+		"QuickTime / MOV", "m4a", "perfectly seekable"},
 	{"mp4-h264-320x240-25-aac-44100.mp4", "(C) 2024 Vantora MP4", 2, "quicktime", 512, "video/mp4",
-		kMovDemuxer, "QuickTime / MOV", "mov", "perfectly seekable"},
+		kMovDemuxer, "QuickTime / MOV", "mp4", "perfectly seekable"},
 	{"mov-raw-rgb24-64x48-10-pcm-8000.mov", nullptr, 2, "quicktime", 512, "video/quicktime",
 		kMovDemuxer, "QuickTime / MOV", "mov", "perfectly seekable"},
 	{"avi-mjpeg-160x120-25-pcm-22050.avi", nullptr, 2, "avi", 0, "video/x-msvideo", "avi",
@@ -60,9 +62,14 @@ const ContainerTruth kContainerTruths[] = {
 		"MPEG-PS (MPEG-2 Program Stream)", "mpg", "imperfectly seekable"},
 	{"mkv-h264-flac-48000-vorbis-44100-srt.mkv", nullptr, 4, "misc", 0, "video/x-matroska",
 		"matroska,webm", "Matroska / WebM", "mkv", "perfectly seekable"},
+	// Cover art and attached files are not tracks.
+	{"mp3-cover-art.mp3", nullptr, 1, "mpeg", 0, "audio/mpeg", "mp3",
+		"MP2/3 (MPEG audio layer 2/3)", "mp3", "imperfectly seekable"},
+	{"mka-flac-font-attachment.mka", nullptr, 1, "misc", 0, "audio/x-matroska", "matroska,webm",
+		"Matroska / WebM", "mka", "perfectly seekable"},
 	// A copyright on the track alone is the file's when the file has none of its own.
 	{"mka-flac-track-copyright.mka", "(C) 2024 Vantora track", 1, "misc", 0, "audio/x-matroska",
-		"matroska,webm", "Matroska / WebM", "mkv", "perfectly seekable"},  // cues on the audio
+		"matroska,webm", "Matroska / WebM", "mka", "perfectly seekable"},  // cues on the audio
 };
 
 class ContainerTruthTest : public ::testing::TestWithParam<ContainerTruth> {
@@ -162,6 +169,28 @@ TEST(SubtitleTrackTest, SubRipInMatroskaIsText)
 	EXPECT_NE(track.find("\ndecoded media_format unknown media format type\n"), std::string::npos);
 	EXPECT_EQ(ValueOf(track, "media_codec_info short name"), "subrip");
 	EXPECT_EQ(ValueOf(track, "media_codec_info pretty name"), "SubRip subtitle");
+}
+
+// Probing leaves a cover picture as it is stored: it is never decoded, so a huge one costs
+// nothing. Only a decoder would have told its size.
+TEST(AttachmentTest, CoverArtIsNotDecodedWhileProbing)
+{
+	status_t status = B_ERROR;
+	const auto input = MediaInput::Open(Fixture("mp3-cover-art.mp3"), &status);
+	ASSERT_EQ(status, B_OK);
+	const AVFormatContext& format = *input->Format();
+	int pictures = 0;
+	for (unsigned i = 0; i < format.nb_streams; ++i) {
+		const AVStream& stream = *format.streams[i];
+		if (!(stream.disposition & AV_DISPOSITION_ATTACHED_PIC))
+			continue;
+		++pictures;
+		EXPECT_FALSE(IsTrack(stream));
+		EXPECT_EQ(stream.codecpar->codec_type, AVMEDIA_TYPE_VIDEO);
+		EXPECT_EQ(stream.codecpar->width, 0) << "the picture was decoded";
+		EXPECT_EQ(stream.codecpar->format, -1) << "the picture was decoded";
+	}
+	EXPECT_EQ(pictures, 1);
 }
 
 // A timecode track is described as far as anything knows it; no decoder or codec reads it,

@@ -1,10 +1,13 @@
-// The reader's two small helpers that every record and every failure pass through: text
-// copied into fixed arrays, and FFmpeg's error codes turned into statuses.
+// The reader's small helpers that every record and every failure pass through: text
+// copied into fixed arrays, FFmpeg's error codes turned into statuses, and the file
+// extension told by the file's name.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +17,8 @@ extern "C" {
 }
 
 #include "media/ffmpeg/ErrorMapping.h"
+#include "media/ffmpeg/FileFormatInfo.h"
+#include "media/ffmpeg/TextNumber.h"
 #include "media/ffmpeg/TextSideFile.h"
 #include "media/RecordText.h"
 
@@ -57,6 +62,68 @@ TEST(RecordTextTest, NullIsEmpty)
 	char out[4] = {'a', 'b', 'c', 'd'};
 	CopyRecordText(out, nullptr);
 	EXPECT_EQ(std::string(out, sizeof(out)), std::string(4, '\0'));
+}
+
+struct ExtensionCase {
+	const char* extensions;  // as a demuxer lists them
+	const char* fileName;
+	const char* reported;
+};
+
+const ExtensionCase kExtensionCases[] = {
+	{"mp2,mp3,m2a,mpa", "/music/song.mp3", "mp3"},
+	{"mp2,mp3,m2a,mpa", "SONG.MP3", "mp3"},          // in the list's spelling
+	{"mp2,mp3,m2a,mpa", "song.wav", "mp2"},          // not listed: the first
+	{"mp2,mp3,m2a,mpa", "song", "mp2"},              // no extension
+	{"mp2,mp3,m2a,mpa", "/dir.mp3/song", "mp2"},     // a dot in a folder is no extension
+	{"mp2,mp3,m2a,mpa", "song.", "mp2"},
+	{"mp2,mp3,m2a,mpa", "song.mpa", "mpa"},          // the last of the list
+	{"mp2,mp3,m2a,mpa", "song.mp", "mp2"},           // a prefix of one is not it
+	{"mov,mp4,m4a,3gp,3g2,mj2", "clip.mp4", "mp4"},
+	{"mov,mp4,m4a,3gp,3g2,mj2", "old.movie.mov", "mov"},
+	{"wav", "x.wav", "wav"},
+	{"", "x.wav", ""},
+	{nullptr, "x.wav", ""},
+};
+
+TEST(FileExtensionTest, TheFilesOwnWhenTheDemuxerListsItElseTheFirst)
+{
+	for (const ExtensionCase& c : kExtensionCases) {
+		EXPECT_EQ(ExtensionFor(c.extensions, c.fileName), c.reported)
+			<< (c.extensions ? c.extensions : "(none)") << " / " << c.fileName;
+	}
+}
+
+struct NumberCase {
+	const char* text;
+	uint64_t max;
+	std::optional<uint64_t> value;
+};
+
+const NumberCase kNumberCases[] = {
+	{"0", 10, 0},
+	{"25", 100, 25},
+	{"0025", 100, 25},
+	{"100", 99, std::nullopt},  // out of range
+	{"9223372036854775807", INT64_MAX, INT64_MAX},
+	{"9223372036854775808", INT64_MAX, std::nullopt},
+	{"18446744073709551615", UINT64_MAX, UINT64_MAX},
+	{"18446744073709551616", UINT64_MAX, std::nullopt},  // overflows the conversion
+	{"99999999999999999999", UINT64_MAX, std::nullopt},
+	{"", 10, std::nullopt},
+	{"-1", UINT64_MAX, std::nullopt},
+	{"+1", 10, std::nullopt},
+	{" 1", 10, std::nullopt},
+	{"1 ", 10, std::nullopt},
+	{"1.5", 10, std::nullopt},
+	{"0x10", 100, std::nullopt},
+	{"12abc", 100, std::nullopt},
+};
+
+TEST(TextNumberTest, OnlyPlainDigitsInRangeAreNumbers)
+{
+	for (const NumberCase& c : kNumberCases)
+		EXPECT_EQ(DecimalFromText(c.text, c.max), c.value) << '"' << c.text << '"';
 }
 
 std::vector<int> EveryAVErrorWorthTrying()

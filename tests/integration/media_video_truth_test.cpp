@@ -19,7 +19,7 @@ struct VideoTruth {
 	int track;
 	bool storedRaw;
 	const char* fieldRate;
-	int interlace;  // 0: the file does not say
+	int interlace;  // 1 progressive, 2 interlaced; 0: nothing tells
 	int width;
 	int height;
 	int aspectWidth;
@@ -42,10 +42,9 @@ void PrintTo(const VideoTruth& value, std::ostream* out)
 const std::vector<std::string> kTopFieldFirst = {"field #1 dominant", "top scanline in field #1"};
 const std::vector<std::string> kBottomFieldFirst = {"field #1 dominant", "top scanline in field #2"};
 
-// The MPEG program streams and Matroska give no frame count: it is estimated from the
-// duration (Matroska's is 1.003 s, its last packet's end in milliseconds).
+// The MPEG program streams and Matroska give no frame count: their packets are counted.
 const VideoTruth kVideoTruths[] = {
-	{"avi-mjpeg-160x120-25-pcm-22050.avi", 0, false, "25.000000", 0, 160, 120, 1, 1, "YCbCr420",
+	{"avi-mjpeg-160x120-25-pcm-22050.avi", 0, false, "25.000000", 1, 160, 120, 1, 1, "YCbCr420",
 		160, {}, 25, 0, 1000000, 0, "mjpeg"},
 	{"mp4-h264-320x240-25-aac-44100.mp4", 0, false, "25.000000", 1, 320, 240, 1, 1, "YCbCr420", 320,
 		{}, 25, 0, 1000000, 0, "h264"},
@@ -53,15 +52,29 @@ const VideoTruth kVideoTruths[] = {
 		{}, 25, 0, 1000000, 0, "h264"},
 	// Interlaced: two fields per frame, so 50 fields a second at 25 frames.
 	{"mpeg2-352x288-25-tff.mpg", 0, false, "50.000000", 2, 352, 288, 1, 1, "YCbCr420", 352,
-		kTopFieldFirst, 25, 1, 1000000, 40000, "mpeg2video"},
+		kTopFieldFirst, 25, 0, 1000000, 0, "mpeg2video"},
 	{"mpeg2-352x288-25-bff.mpg", 0, false, "50.000000", 2, 352, 288, 1, 1, "YCbCr420", 352,
-		kBottomFieldFirst, 25, 1, 1000000, 40000, "mpeg2video"},
-	{"avi-raw-yuv420p-64x48-10.avi", 0, true, "10.000000", 0, 64, 48, 1, 1, "YCbCr420", 64, {}, 5, 0,
+		kBottomFieldFirst, 25, 0, 1000000, 0, "mpeg2video"},
+	{"avi-raw-yuv420p-64x48-10.avi", 0, true, "10.000000", 1, 64, 48, 1, 1, "YCbCr420", 64, {}, 5, 0,
 		500000, 0, "rawvideo"},
 	{"mov-raw-rgb24-64x48-10-pcm-8000.mov", 0, true, "10.000000", 1, 64, 48, 1, 1, "RGB24 (big)",
 		192, {}, 5, 0, 500000, 0, "rawvideo"},
 	{"mkv-h264-flac-48000-vorbis-44100-srt.mkv", 0, false, "25.000000", 1, 160, 120, 1, 1,
-		"YCbCr420", 160, {}, 25, 1, 1000000, 10000, "h264"},
+		"YCbCr420", 160, {}, 25, 0, 1000000, 0, "h264"},
+	// Scan types from the codec's definition (MPEG-1 has no interlaced mode) and from the
+	// first frame (MPEG-4 Part 2 says so only in its frames).
+	{"mpeg1video-64x48-25-100-frames.m1v", 0, false, "25.000000", 1, 64, 48, 1, 1, "YCbCr420", 64,
+		{}, 100, 0, 4000000, 0, "mpeg1video"},
+	{"avi-mpeg4-64x48-25-tff.avi", 0, false, "50.000000", 2, 64, 48, 1, 1, "YCbCr420", 64,
+		kTopFieldFirst, 25, 0, 1000000, 0, "mpeg4"},
+	// No pixel aspect stored: square, as the codecs define it.
+	{"flv-flv1-64x48-25.flv", 0, false, "25.000000", 1, 64, 48, 1, 1, "YCbCr420", 64, {}, 25, 0,
+		1000000, 0, "flv1"},
+	{"rm-rv10-64x48-25.rm", 0, false, "25.000000", 1, 64, 48, 1, 1, "YCbCr420", 64, {}, 25, 0,
+		1000000, 0, "rv10"},
+	// Its frame-count tag does not convert to a count: the length is as if it had none.
+	{"mkv-mpeg4-64x48-25-frame-count-overflow.mkv", 0, false, "25.000000", 1, 64, 48, 1, 1,
+		"YCbCr420", 64, {}, 25, 0, 1000000, 0, "mpeg4"},
 };
 
 class VideoTruthTest : public ::testing::TestWithParam<VideoTruth> {

@@ -4,7 +4,8 @@
 // missing library makes every file "Not a valid media file" instead of a crash.
 // Every test runs in a process of its own (ctest), so each starts with nothing loaded.
 // The reader's own calls of avcodec_open2 are counted (the link wraps them), to show that
-// it opens no decoder where probing already told the decoded format.
+// it opens no decoder where probing already told the decoded format, but the one that
+// decodes a video track's first frame for its scan type.
 #include <gtest/gtest.h>
 #include <link.h>
 #include <sys/wait.h>
@@ -105,6 +106,17 @@ TEST(FFmpegOnDemand, TheFirstReportLoadsThemWithoutBeingAsked)
 	EXPECT_EQ(report.text, ToolReport(path));
 }
 
+int VideoTracksIn(const std::string& report)
+{
+	int tracks = 0;
+	for (const char* type : {"\nencoded media_format type : encoded video\n",
+			 "\nencoded media_format type : raw video\n"}) {
+		for (size_t at = report.find(type); at != std::string::npos; at = report.find(type, at + 1))
+			++tracks;
+	}
+	return tracks;
+}
+
 // One file per container and codec family the reader treats apart, and two that are not
 // media at all.
 class SameReportAsTheTool : public testing::TestWithParam<const char*> {};
@@ -116,8 +128,9 @@ TEST_P(SameReportAsTheTool, ForTheFile)
 	const std::string expected = ToolReport(path);
 	ASSERT_FALSE(expected.empty());
 	EXPECT_EQ(MakeFileReport(path).text, expected);
-	EXPECT_EQ(gReaderDecoderOpens, 0) << "probing told every track's decoded format, yet the "
-										 "reader opened a decoder of its own";
+	EXPECT_LE(gReaderDecoderOpens, VideoTracksIn(expected))
+		<< "probing told every track's decoded format; the reader may decode the first frame of "
+		   "a video track for its scan type, and nothing more";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SameReportAsTheTool,

@@ -1,12 +1,17 @@
 // The media reader over FFmpeg: one opened file (see SafeInput.h for what may be read) and
-// the tracks described from what probing found. Nothing is decoded.
+// the tracks described from what probing found and what one bounded pass over the packets
+// counted (PacketScan.h: it decodes at most the first frame of a video track).
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/Entry.h"
 #include "media/ffmpeg/FFmpegOwners.h"
 #include "media/ffmpeg/FileFormatInfo.h"
+#include "media/ffmpeg/FormatMapping.h"
+#include "media/ffmpeg/PacketScan.h"
 #include "media/MediaLibraries.h"
 #include "media/MediaReader.h"
 #include "media/ffmpeg/SafeInput.h"
@@ -27,6 +32,19 @@ void SilenceFFmpegLog()
 	std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
+// FFmpeg's WAV demuxer reads a RIFX file's header in big-endian order but names its
+// samples little-endian.
+void NameRifxSamplesBigEndian(const MediaInput& input)
+{
+	AVFormatContext& format = *input.Format();
+	if (std::strcmp(format.iformat->name, "wav") != 0 || !input.StartsWith("RIFX"))
+		return;
+	for (unsigned i = 0; i < format.nb_streams; ++i) {
+		AVCodecParameters& codec = *format.streams[i]->codecpar;
+		codec.codec_id = BigEndianPcmFor(codec.codec_id);
+	}
+}
+
 std::optional<std::string> CopyrightOf(const AVFormatContext& format)
 {
 	if (const AVDictionaryEntry* entry = av_dict_get(format.metadata, "copyright", nullptr, 0))
@@ -41,8 +59,9 @@ std::optional<std::string> CopyrightOf(const AVFormatContext& format)
 
 class FFmpegTrack : public TrackReader {
 public:
-	FFmpegTrack(AVFormatContext& format, AVStream& stream, const FileExtent& extent)
-		: fFormat(format), fStream(stream), fLength(MeasureTrack(format, stream, extent))
+	FFmpegTrack(AVFormatContext& format, AVStream& stream, const FileExtent& extent,
+		const std::optional<CountedLength>& counted)
+		: fFormat(format), fStream(stream), fLength(MeasureTrack(format, stream, extent, counted))
 	{
 	}
 
@@ -112,8 +131,15 @@ public:
 		fInput = MediaInput::Open(ref.path, &fStatus);
 		if (fStatus != B_OK)
 			return;
-		fCopyright = CopyrightOf(*fInput->Format());
-		fFileFormat = FileFormatOf(*fInput->Format());
+		NameRifxSamplesBigEndian(*fInput);
+		AVFormatContext& format = *fInput->Format();
+		for (unsigned i = 0; i < format.nb_streams; ++i) {
+			if (IsTrack(*format.streams[i]))
+				fTracks.push_back(format.streams[i]);
+		}
+		fCopyright = CopyrightOf(format);
+		fFileFormat = FileFormatOf(format, ref.path);
+		fScan = ScanPackets(*fInput);
 	}
 
 	status_t InitCheck() const override { return fStatus; }
@@ -122,7 +148,7 @@ public:
 
 	int32 CountTracks() const override
 	{
-		return fInput ? static_cast<int32>(fInput->Format()->nb_streams) : 0;
+		return static_cast<int32>(fTracks.size());
 	}
 
 	status_t GetFileFormatInfo(media_file_format* info) const override
@@ -137,9 +163,10 @@ public:
 	{
 		if (fStatus != B_OK || index < 0 || index >= CountTracks())
 			return nullptr;
-		AVFormatContext& format = *fInput->Format();
-		return std::make_unique<FFmpegTrack>(format, *format.streams[index],
-			FileExtent{fInput->Size(), fInput->HeaderEnd()});
+		AVStream& stream = *fTracks[static_cast<size_t>(index)];
+		return std::make_unique<FFmpegTrack>(*fInput->Format(), stream,
+			FileExtent{fInput->Size(), fInput->HeaderEnd()},
+			fScan.lengths[static_cast<size_t>(stream.index)]);
 	}
 
 	status_t ReleaseAllTracks() override { return B_OK; }
@@ -147,6 +174,8 @@ public:
 private:
 	status_t fStatus = B_NO_INIT;
 	std::unique_ptr<MediaInput> fInput;
+	std::vector<AVStream*> fTracks;  // the file's streams that are tracks, in file order
+	PacketScan fScan;
 	std::optional<std::string> fCopyright;
 	media_file_format fFileFormat{};
 };

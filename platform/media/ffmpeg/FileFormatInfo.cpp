@@ -1,10 +1,15 @@
 #include "media/ffmpeg/FileFormatInfo.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "media/ffmpeg/FormatMapping.h"
 #include "media/RecordText.h"
+#include "media/ffmpeg/SafeInput.h"
+#include "media/ffmpeg/TextNumber.h"
 #include "media/ffmpeg/TrackFormat.h"
 
 namespace {
@@ -28,8 +33,7 @@ bool HoldsVideo(const AVFormatContext& format)
 {
 	for (unsigned i = 0; i < format.nb_streams; ++i) {
 		const AVStream& stream = *format.streams[i];
-		if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO
-			&& !(stream.disposition & AV_DISPOSITION_ATTACHED_PIC))
+		if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && IsTrack(stream))
 			return true;
 	}
 	return false;
@@ -41,6 +45,8 @@ uint32 Seekability(const AVFormatContext& format, const ContainerTraits& traits)
 	bool indexed = false;
 	for (unsigned i = 0; i < format.nb_streams; ++i) {
 		const AVStream& stream = *format.streams[i];
+		if (!IsTrack(stream))
+			continue;
 		allPcm = allPcm && StoredMediaType(*stream.codecpar) == B_MEDIA_RAW_AUDIO;
 		// Other demuxers add entries for what probing read; only a real index counts.
 		indexed = indexed || (traits.seeksByIndex && avformat_index_get_entries_count(&stream) > 0);
@@ -51,8 +57,10 @@ uint32 Seekability(const AVFormatContext& format, const ContainerTraits& traits)
 uint32 KindsHeld(const AVFormatContext& format)
 {
 	uint32 kinds = 0;
-	for (unsigned i = 0; i < format.nb_streams; ++i)
-		kinds |= KnowsBitFor(StoredMediaType(*format.streams[i]->codecpar));
+	for (unsigned i = 0; i < format.nb_streams; ++i) {
+		if (IsTrack(*format.streams[i]))
+			kinds |= KnowsBitFor(StoredMediaType(*format.streams[i]->codecpar));
+	}
 	return kinds;
 }
 
@@ -64,9 +72,8 @@ int32 Version(const AVFormatContext& format, const ContainerTraits& traits)
 	const char* minor = FileTag(format, "minor_version");
 	if (minor == nullptr)
 		return 0;
-	char* end = nullptr;
-	const unsigned long long value = std::strtoull(minor, &end, 10);
-	return *end == '\0' && value <= UINT32_MAX ? static_cast<int32>(static_cast<uint32>(value)) : 0;
+	const auto value = DecimalFromText(minor, UINT32_MAX);
+	return value ? static_cast<int32>(static_cast<uint32>(*value)) : 0;
 }
 
 std::string MimeType(const AVFormatContext& format, const ContainerTraits& traits)
@@ -84,7 +91,30 @@ std::string MimeType(const AVFormatContext& format, const ContainerTraits& trait
 
 }  // namespace
 
-media_file_format FileFormatOf(const AVFormatContext& format)
+std::string ExtensionFor(const char* extensions, std::string_view fileName)
+{
+	if (extensions == nullptr)
+		return {};
+	const size_t slash = fileName.find_last_of('/');
+	const std::string_view leaf = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+	const size_t dot = leaf.find_last_of('.');
+	const std::string_view own = dot == std::string_view::npos ? std::string_view{} : leaf.substr(dot + 1);
+	const std::string_view list(extensions);
+	for (size_t start = 0; start <= list.size();) {
+		const size_t comma = std::min(list.find(',', start), list.size());
+		const std::string_view candidate = list.substr(start, comma - start);
+		if (!own.empty() && candidate.size() == own.size()
+			&& std::equal(own.begin(), own.end(), candidate.begin(), [](char a, char b) {
+				   return std::tolower(static_cast<unsigned char>(a))
+					   == std::tolower(static_cast<unsigned char>(b));
+			   }))
+			return std::string(candidate);
+		start = comma + 1;
+	}
+	return FirstOf(extensions);
+}
+
+media_file_format FileFormatOf(const AVFormatContext& format, std::string_view fileName)
 {
 	const AVInputFormat& demuxer = *format.iformat;
 	const ContainerTraits traits = ContainerTraitsFor(demuxer.name);
@@ -96,7 +126,7 @@ media_file_format FileFormatOf(const AVFormatContext& format)
 	CopyRecordText(info.mime_type, MimeType(format, traits).c_str());
 	CopyRecordText(info.pretty_name, demuxer.long_name);
 	CopyRecordText(info.short_name, demuxer.name);
-	const std::string extension = FirstOf(demuxer.extensions);
+	const std::string extension = ExtensionFor(demuxer.extensions, fileName);
 	CopyRecordText(info.file_extension, extension.empty() ? traits.extension : extension.c_str());
 	return info;
 }

@@ -46,6 +46,13 @@ struct RawAudioCodec {
 };
 std::optional<RawAudioCodec> RawAudioCodecFor(AVCodecID codec);
 
+// The big-endian counterpart of a little-endian PCM codec; any other codec as it is.
+AVCodecID BigEndianPcmFor(AVCodecID codec);
+
+// Stored samples per unit of FFmpeg's sample rate: 8 for DSD (FFmpeg counts bytes of 1-bit
+// samples), 1 for every other codec.
+int StoredSamplesPerRateUnit(AVCodecID codec);
+
 // The B_AUDIO_* value of a decoder's sample format, planar formats read as their
 // interleaved form; 0 where the kit has none.
 uint32 AudioSampleFormatFor(AVSampleFormat format);
@@ -57,6 +64,10 @@ struct FieldLayout {
 	uint32 displayFlags;  // B_F*_DOMINANT | B_TOP_SCANLINE_F*
 };
 FieldLayout FieldLayoutFor(AVFieldOrder order);
+
+// Whether the codec's pictures are square unless the container says otherwise: its
+// bitstream stores no pixel aspect, or stores square as the default.
+bool HasSquarePixelsByDefault(AVCodecID codec);
 
 // The media type of a stream that is neither audio nor video (subtitles are text).
 media_type OtherMediaTypeFor(AVMediaType type);

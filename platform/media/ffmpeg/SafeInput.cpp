@@ -94,7 +94,39 @@ std::string ProbeName(const std::string& path)
 	return "media." + extension;
 }
 
+// Cover art and attached files are not tracks and nothing reads their packets. Probing
+// decodes a video stream whose picture size it does not know yet, so a cover picture
+// would be decoded whole (a huge one costs gigabytes); typed as an attachment for the
+// length of probing, it is left as it is stored.
+void SetAsideAttachments(AVFormatContext& format)
+{
+	for (unsigned i = 0; i < format.nb_streams; ++i) {
+		AVStream& stream = *format.streams[i];
+		const bool picture = (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+		if (!picture && stream.codecpar->codec_type != AVMEDIA_TYPE_ATTACHMENT)
+			continue;
+		stream.discard = AVDISCARD_ALL;
+		if (picture)
+			stream.codecpar->codec_type = AVMEDIA_TYPE_ATTACHMENT;
+	}
+}
+
+void RestoreAttachedPictures(AVFormatContext& format)
+{
+	for (unsigned i = 0; i < format.nb_streams; ++i) {
+		AVStream& stream = *format.streams[i];
+		if (stream.disposition & AV_DISPOSITION_ATTACHED_PIC)
+			stream.codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+	}
+}
+
 }  // namespace
+
+bool IsTrack(const AVStream& stream)
+{
+	return !(stream.disposition & AV_DISPOSITION_ATTACHED_PIC)
+		&& stream.codecpar->codec_type != AVMEDIA_TYPE_ATTACHMENT;
+}
 
 std::unique_ptr<MediaInput> MediaInput::Open(const std::string& path, status_t* status)
 {
@@ -203,18 +235,32 @@ status_t MediaInput::OpenFormat(const std::string& path)
 	fHeaderEnd = avio_tell(fIO.get());
 
 	// Probing that ran out of time leaves half-known streams: better no report than a wrong one.
+	SetAsideAttachments(*fFormat);
 	const int found = avformat_find_stream_info(fFormat.get(), nullptr);
+	RestoreAttachedPictures(*fFormat);
 	if (fCutShort || found == AVERROR_EXIT)
 		return kStatusTimedOut;
 	// FFmpeg takes a failed read for the end of the file: what it found up to there would
 	// pass for the whole file.
 	if (fReadError != 0)
 		return StatusFromAVError(AVERROR(fReadError));
-	if (found < 0 && fFormat->nb_streams == 0)
+	bool anyTrack = false;
+	for (unsigned i = 0; i < fFormat->nb_streams; ++i)
+		anyTrack = anyTrack || IsTrack(*fFormat->streams[i]);
+	if (found < 0 && !anyTrack)
 		return StatusFromParseError(found);
-	if (fFormat->nb_streams == 0)
+	if (!anyTrack)
 		return kStatusNoStreams;
 	return B_OK;
+}
+
+bool MediaInput::StartsWith(std::string_view magic) const
+{
+	char head[16] = {};
+	if (magic.size() > sizeof(head))
+		return false;
+	const ssize_t count = pread(fFd, head, magic.size(), 0);
+	return count == static_cast<ssize_t>(magic.size()) && magic == std::string_view(head, magic.size());
 }
 
 bool MediaInput::Expired()

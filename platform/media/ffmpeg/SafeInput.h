@@ -6,9 +6,14 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "kit/SupportDefs.h"
 #include "media/ffmpeg/FFmpegOwners.h"
+
+// Whether a stream is one of the file's tracks: cover art and attached files (fonts) are
+// not, and their packets are never read.
+bool IsTrack(const AVStream& stream);
 
 class MediaInput {
 public:
@@ -25,6 +30,14 @@ public:
 	// formats of a header then data (WAV, AIFF, ...), where the data begins.
 	int64 Size() const { return fSize; }
 	int64 HeaderEnd() const { return fHeaderEnd; }
+
+	// Whether a read of the file failed, or the deadline cut one short: what was read since
+	// would pass for the whole file.
+	bool ReadFailed() const { return fCutShort || fReadError != 0; }
+
+	// Whether the file's first bytes are `magic`, read from the opened file itself (FFmpeg's
+	// position in it is left as it is).
+	bool StartsWith(std::string_view magic) const;
 
 	// How long opening and probing may take before the file is given up.
 	static constexpr std::chrono::seconds kProbeDeadline{5};

@@ -78,6 +78,8 @@ media_encoded_audio_format EncodedAudio(const AVCodecParameters& codec, int deco
 	const media_multi_audio_format output = DecodedAudio(codec, decoderFormat);
 	media_encoded_audio_format audio{};
 	audio.output = output;
+	// As stored: DSD's own rate of 1-bit samples, where the decoder puts out an eighth of it.
+	audio.output.frame_rate *= static_cast<float>(StoredSamplesPerRateUnit(codec.codec_id));
 	audio.bit_rate = static_cast<float>(codec.bit_rate);
 	// Bytes per coded frame, where the container gives a fixed one.
 	audio.frame_size = codec.block_align > 0 ? static_cast<uint32>(codec.block_align) : 0;
@@ -87,16 +89,26 @@ media_encoded_audio_format EncodedAudio(const AVCodecParameters& codec, int deco
 	return audio;
 }
 
-AVRational FrameRate(const AVStream& stream)
+// The pixel aspect the file states, reduced to fit the record. Where it states none, a
+// decoder delivers square pixels, as does a codec whose default is square; otherwise, or
+// with no picture size known at all, it stays unknown (0:0).
+AVRational PixelAspect(AVFormatContext& format, AVStream& stream, bool decoded)
 {
-	if (stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0)
-		return stream.avg_frame_rate;
-	if (stream.r_frame_rate.num > 0 && stream.r_frame_rate.den > 0)
-		return stream.r_frame_rate;
-	return {0, 1};
+	const AVCodecParameters& codec = *stream.codecpar;
+	AVRational aspect = av_guess_sample_aspect_ratio(&format, &stream, nullptr);
+	if (aspect.num <= 0 || aspect.den <= 0) {
+		const bool square = codec.width > 0 && codec.height > 0
+			&& (decoded || HasSquarePixelsByDefault(codec.codec_id));
+		return square ? AVRational{1, 1} : AVRational{0, 0};
+	}
+	int num = 0;
+	int den = 0;
+	av_reduce(&num, &den, aspect.num, aspect.den, UINT16_MAX);
+	return {num, den};
 }
 
-media_raw_video_format RawVideo(AVFormatContext& format, AVStream& stream, int pixelFormat)
+media_raw_video_format RawVideo(AVFormatContext& format, AVStream& stream, int pixelFormat,
+	bool decoded)
 {
 	const AVCodecParameters& codec = *stream.codecpar;
 	const FieldLayout fields = FieldLayoutFor(codec.field_order);
@@ -105,20 +117,15 @@ media_raw_video_format RawVideo(AVFormatContext& format, AVStream& stream, int p
 	const uint32 height = codec.height > 0 ? static_cast<uint32>(codec.height) : 0;
 
 	media_raw_video_format video{};
-	video.field_rate = static_cast<float>(av_q2d(FrameRate(stream)) * (fields.interlace == 2 ? 2 : 1));
+	video.field_rate = static_cast<float>(av_q2d(StatedFrameRate(stream)) * (fields.interlace == 2 ? 2 : 1));
 	video.interlace = fields.interlace;
 	video.first_active = 0;
 	video.last_active = height > 0 ? height - 1 : 0;
 	video.orientation = B_VIDEO_TOP_LEFT_RIGHT;
 
-	const AVRational aspect = av_guess_sample_aspect_ratio(&format, &stream, nullptr);
-	if (aspect.num > 0 && aspect.den > 0) {
-		int num = 0;
-		int den = 0;
-		av_reduce(&num, &den, aspect.num, aspect.den, UINT16_MAX);
-		video.pixel_width_aspect = static_cast<uint16>(num);
-		video.pixel_height_aspect = static_cast<uint16>(den);
-	}
+	const AVRational aspect = PixelAspect(format, stream, decoded);
+	video.pixel_width_aspect = static_cast<uint16>(aspect.num);
+	video.pixel_height_aspect = static_cast<uint16>(aspect.den);
 
 	video.display.format = pixelFormat >= 0 ? ColorSpaceFor(pixels) : B_NO_COLOR_SPACE;
 	video.display.line_width = width;
@@ -146,7 +153,7 @@ media_encoded_video_format EncodedVideo(AVFormatContext& format, AVStream& strea
 {
 	const AVCodecParameters& codec = *stream.codecpar;
 	media_encoded_video_format video{};
-	video.output = RawVideo(format, stream, decoderFormat);
+	video.output = RawVideo(format, stream, decoderFormat, false);
 	video.avg_bit_rate = static_cast<float>(codec.bit_rate);
 	video.max_bit_rate = MaxBitRate(stream);
 	// Frames a B-frame decoder must hold back: the stream's reorder depth.
@@ -171,6 +178,17 @@ media_type StoredMediaType(const AVCodecParameters& codec)
 	}
 }
 
+AVRational StatedFrameRate(const AVStream& stream)
+{
+	if (stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0)
+		return stream.avg_frame_rate;
+	const AVRational rate = stream.r_frame_rate;
+	const bool clock = av_cmp_q(rate, av_inv_q(stream.time_base)) == 0 && av_cmp_q(rate, {1000, 1}) >= 0;
+	if (rate.num > 0 && rate.den > 0 && !clock)
+		return rate;
+	return {0, 1};
+}
+
 bool HasDecoder(const AVStream& stream)
 {
 	return avcodec_find_decoder(stream.codecpar->codec_id) != nullptr;
@@ -189,7 +207,7 @@ media_format EncodedFormatOf(AVFormatContext& format, AVStream& stream, int deco
 			result.u.encoded_audio = EncodedAudio(codec, decoderFormat);
 			break;
 		case B_MEDIA_RAW_VIDEO:
-			result.u.raw_video = RawVideo(format, stream, codec.format);
+			result.u.raw_video = RawVideo(format, stream, codec.format, false);
 			break;
 		case B_MEDIA_ENCODED_VIDEO:
 			result.u.encoded_video = EncodedVideo(format, stream, decoderFormat);
@@ -215,7 +233,7 @@ status_t DecodedFormatOf(AVFormatContext& format, AVStream& stream, int decoderF
 			break;
 		case AVMEDIA_TYPE_VIDEO:
 			result.type = B_MEDIA_RAW_VIDEO;
-			result.u.raw_video = RawVideo(format, stream, decoderFormat);
+			result.u.raw_video = RawVideo(format, stream, decoderFormat, true);
 			break;
 		case AVMEDIA_TYPE_SUBTITLE:
 			result.type = B_MEDIA_TEXT;

@@ -1,13 +1,15 @@
 #include "media/ffmpeg/TrackLength.h"
 
-#include <cctype>
-#include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 extern "C" {
 #include <libavutil/mathematics.h>
 }
 
 #include "media/ffmpeg/FormatMapping.h"
+#include "media/ffmpeg/TextNumber.h"
+#include "media/ffmpeg/TrackFormat.h"
 
 namespace {
 
@@ -24,46 +26,43 @@ const char* Tag(const AVStream& stream, const char* key)
 	return entry != nullptr ? entry->value : nullptr;
 }
 
-// Matroska's per-track "HH:MM:SS.nnnnnnnnn"; -1 when the text is not one.
+// Matroska's per-track "HH:MM:SS.nnnnnnnnn" (up to a million hours, digits beyond
+// microseconds dropped); -1 when the text is not one.
 bigtime_t ParseClockDuration(const char* text)
 {
 	if (text == nullptr)
 		return -1;
-	int64 fields[3] = {0, 0, 0};
-	const char* p = text;
-	for (int i = 0; i < 3; ++i) {
-		if (!std::isdigit(static_cast<unsigned char>(*p)))
-			return -1;
-		char* end = nullptr;
-		fields[i] = std::strtoll(p, &end, 10);
-		p = end;
-		if (i < 2 && *p++ != ':')
-			return -1;
-	}
-	int64 micros = 0;
-	int digits = 0;
-	if (*p == '.') {
-		for (++p; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
-			if (digits < 6) {
-				micros = micros * 10 + (*p - '0');
-				++digits;
-			}
-		}
-	}
-	if (*p != '\0' || fields[1] >= 60 || fields[2] >= 60 || fields[0] > 1'000'000)
+	const std::string_view clock(text);
+	const size_t firstColon = clock.find(':');
+	const size_t secondColon = firstColon == std::string_view::npos ? firstColon : clock.find(':', firstColon + 1);
+	if (secondColon == std::string_view::npos)
 		return -1;
-	for (; digits < 6; ++digits)
-		micros *= 10;
-	return ((fields[0] * 60 + fields[1]) * 60 + fields[2]) * 1'000'000 + micros;
+	const size_t dot = clock.find('.', secondColon);
+	const std::string_view seconds = clock.substr(secondColon + 1,
+		dot == std::string_view::npos ? std::string_view::npos : dot - secondColon - 1);
+	const auto h = DecimalFromText(clock.substr(0, firstColon), 1'000'000);
+	const auto m = DecimalFromText(clock.substr(firstColon + 1, secondColon - firstColon - 1), 59);
+	const auto s = DecimalFromText(seconds, 59);
+	if (!h || !m || !s)
+		return -1;
+	int64 micros = 0;
+	if (dot != std::string_view::npos) {
+		const std::string_view fraction = clock.substr(dot + 1);
+		if (fraction.empty() || fraction.find_first_not_of("0123456789") != std::string_view::npos)
+			return -1;
+		for (size_t i = 0; i < 6; ++i)
+			micros = micros * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+	}
+	return static_cast<int64>(((*h * 60 + *m) * 60 + *s) * 1'000'000) + micros;
 }
 
+// A count of things stated as text: 1 or more, within a 64-bit count; -1 when it is not.
 int64 ParseCount(const char* text)
 {
-	if (text == nullptr || !std::isdigit(static_cast<unsigned char>(*text)))
+	if (text == nullptr)
 		return -1;
-	char* end = nullptr;
-	const long long value = std::strtoll(text, &end, 10);
-	return *end == '\0' ? value : -1;
+	const auto value = DecimalFromText(text, INT64_MAX);
+	return value && *value > 0 ? static_cast<int64>(*value) : -1;
 }
 
 // The stream's own duration, then the track's tag, then the file's.
@@ -74,6 +73,41 @@ bigtime_t DurationOf(const AVFormatContext& format, const AVStream& stream)
 	if (const bigtime_t tagged = ParseClockDuration(Tag(stream, "DURATION")); tagged >= 0)
 		return tagged;
 	return IsKnown(format.duration) ? format.duration : 0;
+}
+
+// The samples of the chunks the container's index lists, or -1 where a chunk's samples do
+// not follow from its size.
+int64 IndexedSamples(const AVStream& stream)
+{
+	const int entries = avformat_index_get_entries_count(&stream);
+	if (entries <= 0)
+		return -1;
+	int64 samples = 0;
+	for (int i = 0; i < entries; ++i) {
+		const int size = avformat_index_get_entry(const_cast<AVStream*>(&stream), i)->size;
+		const int held = av_get_audio_frame_duration2(stream.codecpar, size);
+		if (!IsExactFromSize(*stream.codecpar, held))
+			return -1;
+		samples += held;
+	}
+	return samples;
+}
+
+// The total samples of a FLAC STREAMINFO block (alone, or after the "fLaC" mark and its
+// block header), or -1 where it is missing or says it does not know.
+int64 StreamInfoSamples(const AVCodecParameters& codec)
+{
+	const uint8_t* info = codec.extradata;
+	int size = codec.extradata_size;
+	if (info != nullptr && size >= 8 && std::memcmp(info, "fLaC", 4) == 0) {
+		info += 8;
+		size -= 8;
+	}
+	if (info == nullptr || size < 34)
+		return -1;
+	const int64 samples = (static_cast<int64>(info[13] & 0x0F) << 32) | (static_cast<int64>(info[14]) << 24)
+		| (info[15] << 16) | (info[16] << 8) | info[17];
+	return samples > 0 ? samples : -1;
 }
 
 // Linear PCM bytes the container's index lists for the stream, or -1.
@@ -106,6 +140,15 @@ TrackLength MeasureAudio(const AVFormatContext& format, const AVStream& stream,
 			return {frames, av_rescale(frames, 1'000'000, rate)};
 		}
 	}
+	// AVI's duration of other audio is its byte count over a bit rate.
+	if (!pcm && indexed && format.iformat->name == std::string_view("avi")) {
+		if (const int64 samples = IndexedSamples(stream); samples > 0)
+			return {samples, av_rescale(samples, 1'000'000, rate)};
+	}
+	if (codec.codec_id == AV_CODEC_ID_FLAC && format.iformat->name == std::string_view("matroska,webm")) {
+		if (const int64 samples = StreamInfoSamples(codec); samples > 0)
+			return {samples, av_rescale(samples, 1'000'000, rate)};
+	}
 	if (IsKnown(stream.duration) && stream.time_base.num > 0 && stream.time_base.den > 0) {
 		const int64 frames = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
 		// WAV and AIFF: one PCM stream after a header, whose end is where the samples begin.
@@ -128,17 +171,13 @@ TrackLength MeasureAudio(const AVFormatContext& format, const AVStream& stream,
 TrackLength MeasureVideo(const AVFormatContext& format, const AVStream& stream)
 {
 	const bigtime_t duration = DurationOf(format, stream);
-	if (stream.disposition & AV_DISPOSITION_ATTACHED_PIC)
-		return {1, 0};
 	if (stream.nb_frames > 0)
 		return {stream.nb_frames, duration};
-	if (const int64 counted = ParseCount(Tag(stream, "NUMBER_OF_FRAMES")); counted > 0)
+	if (const int64 counted = FrameCountTag(stream); counted > 0)
 		return {counted, duration};
 
-	AVRational rate = stream.avg_frame_rate;
-	if (rate.num <= 0 || rate.den <= 0)
-		rate = stream.r_frame_rate;
-	if (rate.num <= 0 || rate.den <= 0)
+	const AVRational rate = StatedFrameRate(stream);
+	if (rate.num <= 0)
 		return {0, duration};
 	// frames = duration * rate, rounded to the nearest frame
 	return {av_rescale_rnd(duration, rate.num, static_cast<int64>(rate.den) * 1'000'000,
@@ -148,9 +187,25 @@ TrackLength MeasureVideo(const AVFormatContext& format, const AVStream& stream)
 
 }  // namespace
 
-TrackLength MeasureTrack(const AVFormatContext& format, const AVStream& stream,
-	const FileExtent& extent)
+bool IsExactFromSize(const AVCodecParameters& codec, int samples)
 {
+	if (samples <= 0)
+		return false;
+	// FFmpeg numbers PCM codecs from 0x10000 and ADPCM ones from 0x11000, up to AMR.
+	const bool pcmOrAdpcm = codec.codec_id >= AV_CODEC_ID_FIRST_AUDIO && codec.codec_id < AV_CODEC_ID_AMR_NB;
+	return pcmOrAdpcm || (codec.frame_size > 0 && samples == codec.frame_size);
+}
+
+int64 FrameCountTag(const AVStream& stream)
+{
+	return ParseCount(Tag(stream, "NUMBER_OF_FRAMES"));
+}
+
+TrackLength MeasureTrack(const AVFormatContext& format, const AVStream& stream,
+	const FileExtent& extent, const std::optional<CountedLength>& counted)
+{
+	if (counted)
+		return {counted->frames, counted->duration};
 	switch (stream.codecpar->codec_type) {
 		case AVMEDIA_TYPE_AUDIO:
 			return MeasureAudio(format, stream, extent);

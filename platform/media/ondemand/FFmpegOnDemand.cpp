@@ -22,6 +22,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libavutil/macros.h>
@@ -161,6 +162,19 @@ VANTORA_ON_DEMAND(kAvUtil, int64_t, av_rescale_q, (int64_t a, AVRational from, A
 VANTORA_ON_DEMAND(kAvUtil, int64_t, av_rescale_rnd,
 	(int64_t a, int64_t b, int64_t c, enum AVRounding rounding), (a, b, c, rounding))
 
+VANTORA_ON_DEMAND(kAvUtil, int64_t, av_rescale_q_rnd,
+	(int64_t a, AVRational from, AVRational to, enum AVRounding rounding), (a, from, to, rounding))
+VANTORA_ON_DEMAND(kAvUtil, AVFrame*, av_frame_alloc, (void), ())
+VANTORA_ON_DEMAND(kAvUtil, void, av_frame_free, (AVFrame** frame), (frame))
+VANTORA_ON_DEMAND(kAvCodec, AVPacket*, av_packet_alloc, (void), ())
+VANTORA_ON_DEMAND(kAvCodec, void, av_packet_free, (AVPacket** packet), (packet))
+VANTORA_ON_DEMAND(kAvCodec, void, av_packet_unref, (AVPacket* packet), (packet))
+VANTORA_ON_DEMAND(kAvCodec, int, av_get_audio_frame_duration2,
+	(AVCodecParameters* parameters, int frameBytes), (parameters, frameBytes))
+VANTORA_ON_DEMAND(kAvCodec, int, avcodec_send_packet,
+	(AVCodecContext* context, const AVPacket* packet), (context, packet))
+VANTORA_ON_DEMAND(kAvCodec, int, avcodec_receive_frame,
+	(AVCodecContext* context, AVFrame* frame), (context, frame))
 VANTORA_ON_DEMAND(kAvCodec, const AVCodec*, avcodec_find_decoder, (enum AVCodecID id), (id))
 VANTORA_ON_DEMAND(kAvCodec, const AVCodecDescriptor*, avcodec_descriptor_get,
 	(enum AVCodecID id), (id))
@@ -193,6 +207,8 @@ VANTORA_ON_DEMAND(kAvFormat, int, avformat_open_input,
 	(context, url, format, options))
 VANTORA_ON_DEMAND(kAvFormat, int, avformat_find_stream_info,
 	(AVFormatContext* context, AVDictionary** options), (context, options))
+VANTORA_ON_DEMAND(kAvFormat, int, av_read_frame, (AVFormatContext* context, AVPacket* packet),
+	(context, packet))
 VANTORA_ON_DEMAND(kAvFormat, void, avformat_close_input, (AVFormatContext** context), (context))
 VANTORA_ON_DEMAND(kAvFormat, int, avformat_index_get_entries_count, (const AVStream* stream),
 	(stream))
