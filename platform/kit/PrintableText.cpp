@@ -1,8 +1,5 @@
 #include "kit/PrintableText.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -19,16 +16,72 @@ bool IsPlainAscii(unsigned char byte)
 	return byte >= 0x20 && byte < 0x7F && byte != '\\';
 }
 
-// The characters that never reach the text as themselves (see the header): ICU's
-// properties, so the set is Unicode's own.
-bool MustEscape(UChar32 c)
+// The characters that never reach the text as themselves (see the header): Unicode's
+// control characters (Cc), its two separators (Zl, Zp) and its Bidi_Control set. Unicode
+// keeps these sets stable, so a list serves; a library for them would cost every start of
+// the report tool a millisecond of loading.
+bool MustEscape(int32_t c)
 {
-	const int8_t type = u_charType(c);
-	return type == U_CONTROL_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR
-		|| u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL);
+	if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+		return true;
+	switch (c) {
+	case 0x061C:  // arabic letter mark
+	case 0x200E:  // left-to-right mark
+	case 0x200F:  // right-to-left mark
+	case 0x2028:  // line separator
+	case 0x2029:  // paragraph separator
+		return true;
+	default:
+		return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+	}
 }
 
-void AppendEscape(std::string& out, UChar32 c)
+// Decodes the character at `at`: its length, with `*c` its code point, or -1 for an
+// ill-formed part, whose length is then its maximal subpart (Unicode's "best practice" for
+// U+FFFD: at least one byte, and never a byte that could begin the next character).
+size_t DecodeUtf8(const uint8_t* bytes, size_t length, size_t at, int32_t* c)
+{
+	const uint8_t lead = bytes[at];
+	if (lead < 0x80) {
+		*c = lead;
+		return 1;
+	}
+	int trailing = 0;
+	int32_t value = 0;
+	uint8_t low = 0x80;
+	uint8_t high = 0xBF;
+	if (lead >= 0xC2 && lead <= 0xDF) {
+		trailing = 1;
+		value = lead & 0x1F;
+	} else if (lead >= 0xE0 && lead <= 0xEF) {
+		trailing = 2;
+		value = lead & 0x0F;
+		low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
+		high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
+	} else if (lead >= 0xF0 && lead <= 0xF4) {
+		trailing = 3;
+		value = lead & 0x07;
+		low = lead == 0xF0 ? 0x90 : 0x80;   // no overlong forms
+		high = lead == 0xF4 ? 0x8F : 0xBF;  // nothing past U+10FFFF
+	} else {
+		*c = -1;
+		return 1;
+	}
+	size_t next = at + 1;
+	for (int i = 0; i < trailing; ++i, ++next) {
+		if (next >= length || bytes[next] < low || bytes[next] > high) {
+			*c = -1;
+			return next - at;
+		}
+		value = (value << 6) | (bytes[next] & 0x3F);
+		low = 0x80;
+		high = 0xBF;
+	}
+	*c = value;
+	return next - at;
+}
+
+void AppendEscape(std::string& out, int32_t c)
 {
 	switch (c) {
 	case '\n':
@@ -70,8 +123,8 @@ std::string Escape(std::string_view text, Form form, size_t limit)
 			continue;
 		}
 		const size_t start = i;
-		UChar32 c = 0;
-		U8_NEXT(bytes, i, length, c);
+		int32_t c = 0;
+		i += DecodeUtf8(bytes, length, i, &c);
 		const std::string_view original = text.substr(start, i - start);
 		piece.clear();
 		if (c < 0)
@@ -121,11 +174,8 @@ size_t PieceLength(std::string_view text, size_t at)
 			return 1;
 		}
 	}
-	const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-	size_t next = at;
-	UChar32 c = 0;
-	U8_NEXT(bytes, next, text.size(), c);
-	return next - at;
+	int32_t c = 0;
+	return DecodeUtf8(reinterpret_cast<const uint8_t*>(text.data()), text.size(), at, &c);
 }
 
 }  // namespace
