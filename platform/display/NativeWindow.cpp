@@ -357,8 +357,12 @@ void NativeWindow::PostFrame(uint32 what)
 {
 	if (!fShown)
 		return;
+	const BRect frame = ToBRect(geometry());
+	// Written at once, like the active state: the window may be busy for a while.
+	if (fFeedback)
+		fFeedback->SetFrame(frame);
 	BMessage message(what);
-	message.AddRect("frame", ToBRect(geometry()));
+	message.AddRect("frame", frame);
 	fWindow.SendMessage(message);
 }
 

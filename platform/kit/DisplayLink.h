@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -67,9 +68,26 @@ struct ViewState {
 	std::vector<ViewState> children;
 };
 
-// Written by the display as the user acts; read by anyone.
+// A window's place on screen and its active state, for any thread to read without waiting
+// for the window: written by the display as the user acts, and by the window as it moves
+// itself. The mutex is held only to copy the frame.
 struct WindowFeedback {
 	std::atomic<bool> active{false};
+
+	BRect Frame() const
+	{
+		std::lock_guard guard(mutex);
+		return frame;
+	}
+	void SetFrame(BRect newFrame)
+	{
+		std::lock_guard guard(mutex);
+		frame = newFrame;
+	}
+
+private:
+	mutable std::mutex mutex;
+	BRect frame;
 };
 
 struct WindowState {

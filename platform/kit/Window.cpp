@@ -20,6 +20,7 @@ BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel f
 	  fFlags(flags),
 	  fFeedback(std::make_shared<WindowFeedback>())
 {
+	fFeedback->SetFrame(fFrame);
 	fTopView = new BView(Bounds(), "", B_FOLLOW_ALL_SIDES, B_FRAME_EVENTS);
 	fTopView->SetWindow(this);
 }
@@ -73,7 +74,9 @@ bool BWindow::IsActive() const
 
 BRect BWindow::Frame() const
 {
-	return fFrame;
+	if (IsLocked())
+		return fFrame;
+	return fFeedback->Frame();
 }
 
 BRect BWindow::Bounds() const
@@ -104,6 +107,7 @@ void BWindow::SetFrame(BRect frame)
 	const bool resized = frame.Width() != fFrame.Width() || frame.Height() != fFrame.Height();
 	const bool moved = frame.left != fFrame.left || frame.top != fFrame.top;
 	fFrame = frame;
+	fFeedback->SetFrame(frame);
 	MarkChanged();
 	if (resized) {
 		if (fTopView != nullptr)
@@ -169,6 +173,12 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target)
 				WindowActivated(active);
 				return;
 			}
+			case kQuitForApplication:
+				if (QuitRequested())
+					Quit();
+				else if (be_app != nullptr)
+					be_app->PostMessage(kQuitRefused);
+				return;
 			default:
 				break;
 		}

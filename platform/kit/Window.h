@@ -32,11 +32,15 @@ public:
 	bool IsHidden() const { return !fShown; }
 	// Asks for the window to come to the front and take the focus.
 	void Activate(bool active = true);
-	// What the display last reported (headless: what Activate last set). Any thread.
+	// What the display last reported (headless: what Activate last set). Any thread; never
+	// waits for the window.
 	bool IsActive() const;
 
-	// Screen coordinates.
+	// Screen coordinates. Any thread: the lock holder gets the window's own frame, anyone
+	// else the last frame the window or the display knew, without waiting for the window
+	// (which may be busy with a long message).
 	BRect Frame() const;
+	// The lock holder's.
 	BRect Bounds() const;
 	void ResizeTo(float width, float height);
 	void ResizeBy(float dw, float dh) { ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh); }

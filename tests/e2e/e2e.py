@@ -836,6 +836,46 @@ def last_main_window_ends_the_program_with_about_box_open(s):
     expect_equal(program.wait_exit(), 0, "the exit status")
 
 
+def hold_a_report(s):
+    """Starts the program with the stalled-disk preload, opens a second window and drops the
+    held file on it: returns the program, the idle first window, the busy second one and the
+    folder whose release file lets the report go."""
+    hold = os.path.join(s.tmp, "hold")
+    os.makedirs(hold, exist_ok=True)
+    program, first = launch(s, extra_env={"LD_PRELOAD": s.paths["slowdisk"],
+                                          "VANTORA_E2E_HOLD_NAME": "held.wav",
+                                          "VANTORA_E2E_HOLD_DIR": hold})
+    s.focus(first)
+    s.key("ctrl+n")
+    busy = program.wait_new_window({first.id})
+    s.drag_files([s.media["held"]], s.view_point(busy, [first]),
+                 ("the held file's first read",
+                  lambda: os.path.exists(os.path.join(hold, "entered")), 10))
+    return program, first, busy, hold
+
+
+@test()
+def busy_window_holds_up_no_menu_of_another(s):
+    program, first, busy, hold = hold_a_report(s)
+    # New Window and About... from the idle window, while the other one's report is held.
+    s.choose_menu_item(program, first, "New Window")
+    third = program.wait_new_window({first.id, busy.id}, timeout=5)
+    s.check_window_at(third, 120, 120, 300, 300)
+    s.choose_menu_item(program, first, "About...")
+    about = program.wait_new_window({first.id, busy.id, third.id}, timeout=5)
+    expect_equal(about.title, "About Vantora.C", "the About box's title")
+    expect_equal(s.title(busy.id), "Vantora.C", "the busy window's title while held")
+
+    # Quit closes every window that is free at once; the busy one closes after its report.
+    s.choose_menu_item(program, first, "Quit")
+    for win in (first, third, about):
+        program.wait_gone(win, timeout=5)
+    expect(program.alive(), "the program ended with a report still under way")
+    expect_equal([w.id for w in program.toplevels()], [busy.id], "the windows left open")
+    open(os.path.join(hold, "release"), "w").close()
+    expect_equal(program.wait_exit(timeout=20), 0, "the exit status after Quit")
+
+
 # --- running --------------------------------------------------------------------------------
 
 def make_media(out, procs):
