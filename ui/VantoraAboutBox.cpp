@@ -3,6 +3,7 @@
 #include <string>
 
 #include "MessageCodes.h"
+#include "kit/AppDefs.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/GraphicsDefs.h"
@@ -81,6 +82,8 @@ VantoraAboutBox::VantoraAboutBox(BRect frame)
 		B_WILL_DRAW | B_NAVIGABLE);
 	SetDefaultButton(ok);
 	text->AddChild(ok);
+	// Escape dismisses the box, as Enter does.
+	AddKeyShortcut(B_ESCAPE, new BMessage(B_QUIT_REQUESTED));
 
 	AddChild(text);
 }

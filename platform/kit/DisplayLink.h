@@ -90,6 +90,12 @@ private:
 	BRect frame;
 };
 
+// A key pressed alone in the window, and what it sends.
+struct KeyShortcutState {
+	uint32 key = 0;
+	InvokeState invoke;
+};
+
 struct WindowState {
 	std::string title;
 	BRect frame;          // screen coordinates
@@ -101,6 +107,7 @@ struct WindowState {
 	bool activate = false;    // a request to bring the window to the front
 	int64 focus = 0;          // token of the focus view, 0 for none
 	int64 defaultButton = 0;  // token of the button Enter presses, 0 for none
+	std::vector<KeyShortcutState> keys;
 	ViewState root;
 	BMessenger window;        // where input for the window goes
 	std::shared_ptr<WindowFeedback> feedback;

@@ -150,6 +150,15 @@ void BWindow::SetDefaultButton(BButton* button)
 	MarkChanged();
 }
 
+void BWindow::AddKeyShortcut(uint32 key, BMessage* message)
+{
+	std::shared_ptr<const BMessage> owned(message);
+	if (!owned)
+		return;
+	fKeyShortcuts.emplace_back(key, std::move(owned));
+	MarkChanged();
+}
+
 void BWindow::MessageReceived(BMessage* message)
 {
 	BLooper::MessageReceived(message);
@@ -228,6 +237,8 @@ void BWindow::LockReleasing()
 	state->focus = fFocus != nullptr ? fFocus->Token() : 0;
 	state->defaultButton = fDefaultButton != nullptr ? fDefaultButton->Token() : 0;
 	state->window = BMessenger(this);
+	for (const auto& [key, message] : fKeyShortcuts)
+		state->keys.push_back({key, InvokeState{message, state->window}});
 	state->feedback = fFeedback;
 	fTopView->DescribeTree(&state->root);
 	fChanged = false;

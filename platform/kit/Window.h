@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/GraphicsDefs.h"
 #include "kit/Looper.h"
@@ -63,6 +65,10 @@ public:
 	void SetDefaultButton(BButton* button);
 	BButton* DefaultButton() const { return fDefaultButton; }
 
+	// The key alone (B_ESCAPE), pressed anywhere in the window, sends `message` to it; the
+	// window takes ownership of `message`. The command-key shortcuts are the menus'.
+	void AddKeyShortcut(uint32 key, BMessage* message);
+
 	BView* CurrentFocus() const { return fFocus; }
 
 	void MessageReceived(BMessage* message) override;
@@ -94,6 +100,7 @@ private:
 	window_feel fFeel;
 	uint32 fFlags;
 	BButton* fDefaultButton = nullptr;
+	std::vector<std::pair<uint32, std::shared_ptr<const BMessage>>> fKeyShortcuts;
 	BView* fFocus = nullptr;
 	std::shared_ptr<WindowFeedback> fFeedback;
 	bool fShown = false;

@@ -876,6 +876,37 @@ def busy_window_holds_up_no_menu_of_another(s):
     expect_equal(program.wait_exit(timeout=20), 0, "the exit status after Quit")
 
 
+@test()
+def keyboard_reaches_the_menu_and_dismisses_the_about_box(s):
+    program, first = launch(s)
+    # F10 opens the File menu with its first item highlighted; Down and Return choose.
+    s.focus(first)
+    s.key("F10")
+    wait_for("the File menu to open on F10",
+             lambda: any(w.override for w in program.windows()), 5)
+    s.key("Down", "Return")
+    second = program.wait_new_window({first.id}, timeout=5)
+    s.check_window_at(second, 120, 120, 300, 300)
+    wait_for("the File menu to close", lambda: not any(w.override for w in program.windows()), 5)
+
+    # F10, Return: "About..."; Escape closes the box, and leaves a main window alone.
+    s.focus(second)
+    s.key("F10")
+    wait_for("the File menu to open on F10",
+             lambda: any(w.override for w in program.windows()), 5)
+    s.key("Return")
+    about = program.wait_new_window({first.id, second.id}, timeout=5)
+    expect_equal(about.title, "About Vantora.C", "the window F10, Return opened")
+    s.focus(about)
+    s.key("Escape")
+    program.wait_gone(about, timeout=5)
+    s.focus(second)
+    s.key("Escape")
+    time.sleep(0.3)
+    expect_equal(sorted(w.id for w in program.toplevels()), sorted([first.id, second.id]),
+                 "the main windows after Escape")
+
+
 # --- running --------------------------------------------------------------------------------
 
 def make_media(out, procs):

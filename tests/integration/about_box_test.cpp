@@ -412,6 +412,9 @@ INSTANTIATE_TEST_SUITE_P(AboutBox, AboutBoxCloses,
 			sendMail->setFocus(Qt::TabFocusReason);
 			QTest::keyClick(sendMail, Qt::Key_Enter);
 		}},
+		ClosePath{"Escape", [](const WindowRef& box) {
+			QTest::keyClick(box.Native(), Qt::Key_Escape);
+		}},
 		ClosePath{"CloseBox", [](const WindowRef& box) { box.Native()->close(); }}),
 	[](const testing::TestParamInfo<ClosePath>& info) { return std::string(info.param.name); });
 
