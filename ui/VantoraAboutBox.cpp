@@ -3,6 +3,7 @@
 #include <string>
 
 #include "MessageCodes.h"
+#include "VantoraVersion.h"
 #include "kit/AppDefs.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
@@ -35,7 +36,7 @@ std::string AboutText()
 	const AboutLine lines[] = {
 		{0, ""},
 		{0, ""},
-		{1, "Vantora.C version 1.0.2-P6"},
+		{1, std::string("Vantora.C version ") + kVantoraVersion},
 		{0, ""},
 		{1, kCopyright},
 		{1, std::string("<") + kAuthorAddress + ">"},

@@ -206,11 +206,12 @@ class DragSource:
 class Program:
     """One run of vantora."""
 
-    def __init__(self, session, extra_env=None):
+    def __init__(self, session, extra_env=None, args=()):
         self.session = session
         env = dict(session.env, **(extra_env or {}))
-        self.process = session.procs.start([session.paths["vantora"]], env=env,
-                                           log=session.log_file("vantora"))
+        self.log = session.log_file("vantora")
+        self.process = session.procs.start([session.paths["vantora"], *args], env=env,
+                                           log=self.log)
 
     def windows(self):
         return self.session.windows_of(self.process.pid)
@@ -597,8 +598,8 @@ def test(modes=MODES):
     return register
 
 
-def launch(s, extra_env=None):
-    program = Program(s, extra_env)
+def launch(s, extra_env=None, args=()):
+    program = Program(s, extra_env, args)
     first = program.wait_toplevels(1)[0]
     return program, first
 
@@ -905,6 +906,35 @@ def keyboard_reaches_the_menu_and_dismisses_the_about_box(s):
     time.sleep(0.3)
     expect_equal(sorted(w.id for w in program.toplevels()), sorted([first.id, second.id]),
                  "the main windows after Escape")
+
+
+FILES_ARE_DROPPED = ("vantora: files are opened by dropping them on a window; "
+                     "vantora-report FILE prints a report in the terminal")
+
+
+@test()
+def files_named_at_launch_open_an_empty_window_and_say_why(s):
+    clip = s.media["clip"]
+    program, win = launch(s, args=[clip])
+    s.check_window_at(win, 100, 100, 300, 300)
+    expect_equal(win.title, "Vantora.C", "the window's title")
+    expect_equal(s.copy_view_text(win), "Drop a file here", "the info view's text")
+    with open(program.log, encoding="utf-8", errors="replace") as log:
+        lines = [line for line in log.read().splitlines() if line.startswith("vantora:")]
+    expect_equal(lines, [FILES_ARE_DROPPED], "what the program said on standard error")
+    s.focus(win)
+    s.key("ctrl+q")
+    expect_equal(program.wait_exit(), 0, "the exit status after Ctrl+Q")
+
+    # --help and --version answer in the terminal, without a display and without a window.
+    bare = {key: value for key, value in s.env.items() if key != "DISPLAY"}
+    for option, begins in (("--help", "Usage: vantora"), ("--version", "vantora (Vantora.C) ")):
+        done = subprocess.run([s.paths["vantora"], option], env=bare, capture_output=True,
+                              stdin=subprocess.DEVNULL, timeout=10)
+        expect_equal(done.returncode, 0, f"the exit status of vantora {option}")
+        expect(done.stdout.decode().startswith(begins), f"vantora {option} printed "
+               f"{done.stdout[:60]!r}")
+        expect_equal(done.stderr, b"", f"what vantora {option} wrote on standard error")
 
 
 # --- running --------------------------------------------------------------------------------
