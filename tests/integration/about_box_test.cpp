@@ -2,6 +2,8 @@
 // way it closes.
 #include <QImage>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include "MessageCodes.h"
 #include "VantoraAboutBox.h"
@@ -229,6 +231,54 @@ TEST_F(AboutBox, TextIsDrawnOnLightGrey)
 		EXPECT_TRUE(WaitFor(count));
 		EXPECT_GT(grey, pixels / 2);
 		EXPECT_EQ(other, 0);
+	});
+}
+
+// Where each line of the box's text begins (after its tabs) and ends, in the text view's
+// coordinates, as the screen lays it out.
+struct LineExtent {
+	int begin = 0;
+	int end = 0;
+	int top = 0;
+	int bottom = 0;
+};
+
+std::vector<LineExtent> LineExtents(TextViewWidget* text)
+{
+	std::vector<LineExtent> lines;
+	const QPoint offset = text->viewport()->geometry().topLeft();
+	for (QTextBlock block = text->document()->firstBlock(); block.isValid(); block = block.next()) {
+		QTextCursor cursor(block);
+		const QString content = block.text();
+		int tabs = 0;
+		while (tabs < content.size() && content[tabs] == '\t')
+			++tabs;
+		cursor.setPosition(block.position() + tabs);
+		const QRect begin = text->cursorRect(cursor).translated(offset);
+		cursor.setPosition(block.position() + static_cast<int>(content.size()));
+		const QRect end = text->cursorRect(cursor).translated(offset);
+		lines.push_back({begin.left(), end.left(), begin.top(), begin.bottom()});
+	}
+	return lines;
+}
+
+TEST_F(AboutBox, ATabIndentsByAFewCharactersNotAQuarterOfTheBox)
+{
+	VantoraApp app;
+	RunScenario(app, [&] {
+		ASSERT_TRUE(WaitForWindows(1));
+		ASSERT_TRUE(ChooseAbout(Windows()[0]));
+		TextViewWidget* text = TheBox().InfoView();
+		ASSERT_NE(text, nullptr);
+		const std::vector<LineExtent> lines = LineExtents(text);
+		ASSERT_EQ(lines.size(), 12u);
+		const int character = text->fontMetrics().averageCharWidth();
+		const int oneTab = lines[2].begin - 3;   // "\tVantora.C version ..."
+		const int twoTabs = lines[8].begin - 3;  // line 9: two tabs
+		EXPECT_GE(oneTab, 2 * character);
+		EXPECT_LE(oneTab, 6 * character);
+		EXPECT_LT(oneTab, 320 / 8);
+		EXPECT_EQ(twoTabs, 2 * oneTab);
 	});
 }
 
