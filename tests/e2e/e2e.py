@@ -39,8 +39,8 @@ SEND_MAIL_CENTER = (187, 187)  # the "Send mail" button, in the About box
 QT_COPY_ACTION = 1
 MAILTO = re.compile(r"mailto:[^@\s<>]+@[^@\s<>]+\.[^@\s<>]+")
 
-TOOLS = ["Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xclip", "import", "xdg-open",
-         "xdg-mime", "ffmpeg"]
+TOOLS = ["Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xclip", "import", "convert",
+         "xdg-open", "xdg-mime", "ffmpeg"]
 
 
 class Failed(Exception):
@@ -935,6 +935,76 @@ def files_named_at_launch_open_an_empty_window_and_say_why(s):
         expect(done.stdout.decode().startswith(begins), f"vantora {option} printed "
                f"{done.stdout[:60]!r}")
         expect_equal(done.stderr, b"", f"what vantora {option} wrote on standard error")
+
+
+class Pixels:
+    """A window's content area as the screen shows it: its screenshot (for the record) and
+    its RGB pixels, read back with ImageMagick."""
+
+    def __init__(self, s, win, name):
+        self.path = os.path.join(s.out, "screenshots", f"{name}-{s.mode}.png")
+        s.run("import", "-window", "root", "-crop", f"{win.w}x{win.h}+{win.x}+{win.y}",
+              "+repage", self.path, timeout=30)
+        self.w, self.h = win.w, win.h
+        self.rgb = s.run("convert", self.path, "-depth", "8", "rgb:-", raw=True, timeout=30)
+        expect_equal(len(self.rgb), 3 * self.w * self.h, f"the pixels of {self.path}")
+
+    def at(self, x, y):
+        i = 3 * (y * self.w + x)
+        return tuple(self.rgb[i:i + 3])
+
+    def ink(self, left, top, right, bottom, background):
+        """The points in [left, right) x [top, bottom) that differ from background."""
+        return [(x, y) for y in range(top, bottom) for x in range(left, right)
+                if self.at(x, y) != background]
+
+
+@test()
+def report_view_margins_are_the_views_color(s):
+    program, win = launch(s)
+    shot = Pixels(s, win, "report-view-margins")
+    # The 3-pixel inset left of the text, and a blank spot of the text area, mid-height.
+    blank = shot.at(win.w // 2, win.h // 2)
+    for x in range(0, 3):
+        expect_equal(shot.at(x, win.h // 2), blank, f"the inset's pixel at x={x}")
+    expect_equal(shot.ink(0, win.h // 2, 3, win.h - 4, blank), [], "the left inset")
+
+
+def check_about_box_pixels(s, about, scale, name):
+    """The box's text (lines 1 to 12) lies in its text rectangle: clear of the right margin
+    and of the band that holds the buttons."""
+    expect_equal((about.w, about.h), (320 * scale, 210 * scale), "the About box's size")
+    shot = Pixels(s, about, name)
+    grey = (216, 216, 216)
+    expect_equal(shot.at(2 * scale, 2 * scale), grey, "the box's background")
+    text = shot.ink(3 * scale, 3 * scale, 316 * scale, 174 * scale, grey)
+    expect(len(text) > 500, "the box shows hardly any text")
+    # A line that ran past the box would be cut at its right margin: some room is left.
+    rightmost = max(x for x, _ in text)
+    expect(rightmost < 306 * scale, f"the text reaches x={rightmost / scale:.0f}, the "
+           "edge of the box's text rectangle")
+    # Nothing written under the buttons' band, left of them.
+    expect_equal(shot.ink(3 * scale, 174 * scale, 148 * scale, 207 * scale, grey), [],
+                 "text in the band of the buttons")
+
+
+@test()
+def about_box_notice_fits_at_normal_and_double_scale(s):
+    for scale in (1, 2):
+        extra = {"QT_SCALE_FACTOR": "2"} if scale == 2 else {}
+        mark = s.procs.mark()
+        program, main = launch(s, extra_env=extra)
+        s.focus(main)
+        s.key("F10")
+        wait_for("the File menu to open", lambda: any(w.override for w in program.windows()), 5)
+        s.key("Return")
+        about = program.wait_new_window({main.id}, timeout=5)
+        s.move(*NEUTRAL_POINTER)
+        check_about_box_pixels(s, about, scale, f"about-notice-{scale}x")
+        s.focus(main)
+        s.key("ctrl+q")
+        expect_equal(program.wait_exit(), 0, "the exit status after Ctrl+Q")
+        s.procs.stop_since(mark)
 
 
 # --- running --------------------------------------------------------------------------------

@@ -17,7 +17,12 @@ using namespace app_test;
 
 const std::string kAboutText =
 	"\n\n\tVantora.C version 1.0.2-P6\n\n\t\xC2\xA9 2026 Tamsel Software\n"
-	"\t<vantora@tamsel.example>\n\n\t\n\t\t\n\t\n\t\t\n\t\t";
+	"\t<vantora@tamsel.example>\n\n"
+	"\tThis program comes with no warranty.\n"
+	"\t\tIt is provided as is.\n"
+	"\tIn no event is the author liable\n"
+	"\t\tfor any damage that comes of using\n"
+	"\t\tthis program or its reports.";
 constexpr rgb_color kLightGrey{216, 216, 216, 255};
 const QColor kLightGreyQt(216, 216, 216);
 
@@ -262,6 +267,37 @@ std::vector<LineExtent> LineExtents(TextViewWidget* text)
 	return lines;
 }
 
+TEST_F(AboutBox, EveryLineFitsTheTextRectangleAndClearsTheButtons)
+{
+	VantoraApp app;
+	RunScenario(app, [&] {
+		ASSERT_TRUE(WaitForWindows(1));
+		ASSERT_TRUE(ChooseAbout(Windows()[0]));
+		const WindowRef box = TheBox();
+		TextViewWidget* text = box.InfoView();
+		ASSERT_NE(text, nullptr);
+		const auto buttons = Buttons(box);
+		ASSERT_EQ(buttons.size(), 2);
+		const std::vector<LineExtent> lines = LineExtents(text);
+		ASSERT_EQ(lines.size(), 12u);
+		const QRect textRect(3, 3, 314, 204);  // (3, 3, 316, 206)
+		for (size_t i = 0; i < lines.size(); ++i) {
+			SCOPED_TRACE("line " + std::to_string(i + 1));
+			const LineExtent& line = lines[i];
+			EXPECT_GE(line.begin, textRect.left());
+			EXPECT_LE(line.end, textRect.right());
+			EXPECT_LE(line.bottom, textRect.bottom());
+			const QRect span(line.begin, line.top, std::max(line.end - line.begin, 1),
+				line.bottom - line.top + 1);
+			for (QPushButton* button : buttons)
+				EXPECT_FALSE(span.intersects(button->geometry())) << button->text().toStdString();
+		}
+		// The notice is there: lines 8 to 12 are not empty.
+		for (size_t i = 7; i < lines.size(); ++i)
+			EXPECT_GT(lines[i].end, lines[i].begin) << "line " << i + 1;
+	});
+}
+
 TEST_F(AboutBox, ATabIndentsByAFewCharactersNotAQuarterOfTheBox)
 {
 	VantoraApp app;
@@ -274,7 +310,7 @@ TEST_F(AboutBox, ATabIndentsByAFewCharactersNotAQuarterOfTheBox)
 		ASSERT_EQ(lines.size(), 12u);
 		const int character = text->fontMetrics().averageCharWidth();
 		const int oneTab = lines[2].begin - 3;   // "\tVantora.C version ..."
-		const int twoTabs = lines[8].begin - 3;  // line 9: two tabs
+		const int twoTabs = lines[8].begin - 3;  // "\t\tIt is provided as is."
 		EXPECT_GE(oneTab, 2 * character);
 		EXPECT_LE(oneTab, 6 * character);
 		EXPECT_LT(oneTab, 320 / 8);
