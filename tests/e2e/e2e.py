@@ -1007,6 +1007,24 @@ def about_box_notice_fits_at_normal_and_double_scale(s):
         s.procs.stop_since(mark)
 
 
+DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                             "packaging", "com.tamsel.Vantora.desktop")
+
+
+@test()
+def windows_carry_the_desktop_entrys_window_class(s):
+    with open(DESKTOP_ENTRY, encoding="utf-8") as entry:
+        found = re.search(r"^StartupWMClass=(.*)$", entry.read(), re.M)
+    expect(found, "the desktop entry has no StartupWMClass")
+    program, main = launch(s)
+    s.choose_menu_item(program, main, "About...")
+    about = program.wait_new_window({main.id})
+    for win in (main, about):
+        text = s.run("xprop", "-id", str(win.id), "WM_CLASS")
+        classes = re.findall(r'"([^"]*)"', text)
+        expect_equal(classes[-1:], [found.group(1)], f"the window class of {win.title!r}")
+
+
 # --- running --------------------------------------------------------------------------------
 
 def make_media(out, procs):
