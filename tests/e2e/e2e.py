@@ -841,8 +841,7 @@ def hold_a_report(s):
     """Starts the program with the stalled-disk preload, opens a second window and drops the
     held file on it: returns the program, the idle first window, the busy second one and the
     folder whose release file lets the report go."""
-    hold = os.path.join(s.tmp, "hold")
-    os.makedirs(hold, exist_ok=True)
+    hold = tempfile.mkdtemp(prefix="hold-", dir=s.tmp)
     program, first = launch(s, extra_env={"LD_PRELOAD": s.paths["slowdisk"],
                                           "VANTORA_E2E_HOLD_NAME": "held.wav",
                                           "VANTORA_E2E_HOLD_DIR": hold})
