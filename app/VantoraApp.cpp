@@ -30,13 +30,14 @@ BRect VantoraApp::CascadeFrame(BRect fallback) const
 {
 	BRect frame = fallback;
 	for (int32 i = 0; i < CountWindows(); ++i) {
+		// Read from the copy of frame and active state that the kit keeps for each window,
+		// not under the window's lock: a window busy with a long report holds that lock, and
+		// the walk must not wait for it. One that is closing is passed over.
 		BWindow* window = WindowAt(i);
-		if (window == nullptr || !window->Lock())
+		if (window == nullptr || !BMessenger(window).IsValid())
 			continue;
 		frame = window->Frame();
-		const bool active = window->IsActive();
-		window->Unlock();
-		if (active)
+		if (window->IsActive())
 			break;
 	}
 	frame.OffsetBy(kCascadeStep, kCascadeStep);

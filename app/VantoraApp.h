@@ -18,8 +18,9 @@ public:
 	void AboutRequested() override;
 
 	// The frame a new window takes: that of the first active window, or of the last window
-	// listed when none is active, or `fallback` with no window, moved by (20, 20). Each
-	// window is locked while it is read; one that cannot be locked (closing) is passed over.
+	// listed when none is active, or `fallback` with no window, moved by (20, 20). It reads
+	// the frame and active state the kit keeps for each window, so it never waits for a
+	// window that is busy with a report; one that is closing is passed over.
 	// Call it on the application thread, or with the application locked.
 	BRect CascadeFrame(BRect fallback) const;
 

@@ -1,8 +1,14 @@
 // Vantora.C: drop a media file on a window and read what the media framework knows of it.
-// It takes no arguments: documents and options given at launch are ignored.
+// It opens no documents given at launch; --help and --version answer without a window.
+#include <cstdio>
+
+#include "CommandLine.h"
 #include "VantoraMain.h"
 
-int main()
+int main(int argc, char** argv)
 {
+	const CommandLine line = ReadCommandLine(argc, argv, stdout, stderr);
+	if (line.exit)
+		return line.status;
 	return VantoraMain();
 }

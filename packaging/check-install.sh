@@ -30,18 +30,25 @@ case $exec_line in
   *%*) fail "Exec=$exec_line carries a field code" ;;
 esac
 grep -q '^MimeType=' "$desktop" && fail "the desktop entry claims MIME types it cannot open"
-program=${exec_line%% *}
-for exe in "$@"; do
-  [ "$exe" = "$program" ] || continue
-  [ -x "$dest/bin/$program" ] || fail "Exec=$program is not an installed program"
-done
 
-# The icon the entry names must exist in the hicolor theme, as SVG and as bitmaps of the
-# size their folder claims.
+# Docks tie the program's windows (WM_CLASS "vantora") to the entry.
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+[ "$wm_class" = "vantora" ] || fail "StartupWMClass=$wm_class is not the windows' class vantora"
+
+# This prefix's bin is on no one's PATH, nor its share among the desktop's data directories:
+# Exec and Icon name the installed files by their absolute paths.
+[ "$exec_line" = "$dest/bin/vantora" ] || fail "Exec=$exec_line is not $dest/bin/vantora"
+[ -x "$exec_line" ] || fail "Exec=$exec_line is not an installed program"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
-[ "$icon" = "$id" ] || fail "Icon=$icon is not the application id $id"
+[ "$icon" = "$dest/share/icons/hicolor/scalable/apps/$id.svg" ] ||
+  fail "Icon=$icon is not the installed SVG icon"
+[ -f "$icon" ] || fail "Icon=$icon does not exist"
+
+# The icon must also exist in the hicolor theme, as SVG and as bitmaps of the size their
+# folder claims, for the system's prefixes where the entry names it by its id.
 hicolor=$dest/share/icons/hicolor
-[ -f "$hicolor/scalable/apps/$icon.svg" ] || fail "scalable icon $icon.svg is missing"
+[ -f "$hicolor/scalable/apps/$id.svg" ] || fail "scalable icon $id.svg is missing"
+icon=$id
 pngs=0
 for png in "$hicolor"/*x*/apps/"$icon".png; do
   [ -f "$png" ] || continue

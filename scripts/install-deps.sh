@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing Vantora.C need.
-# Does nothing when they are all there already.
+# install-deps.sh [--run] [PACKAGE...]: installs the Debian 12 packages that Vantora.C needs:
+# with --run only those that building and running the window program need (scripts/run.sh),
+# otherwise also those of the tests, benchmarks, fuzzing and packaging (scripts/test.sh).
+# Further PACKAGEs are installed too. Does nothing when they are all there already.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config clang
+# Building and running the window program.
+run_packages=(
+  build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libxcb1-dev libfontconfig-dev qt6-wayland
-  libavformat-dev libavcodec-dev libavutil-dev ffmpeg libicu-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool xclip x11-utils
-  dpkg-dev desktop-file-utils appstream librsvg2-bin man-db groff-base
-  libclang-rt-14-dev llvm-14 strace perl
-  openbox imagemagick xdg-utils libfile-mimeinfo-perl python3 fonts-dejavu-core
+  libavformat-dev libavcodec-dev libavutil-dev
+  xdg-utils libfile-mimeinfo-perl fonts-dejavu-core
 )
+# The tests, benchmarks, fuzz targets and package checks, on top of those.
+test_packages=(
+  clang libclang-rt-14-dev llvm-14 ffmpeg
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool xclip x11-utils openbox imagemagick python3
+  dpkg-dev desktop-file-utils appstream librsvg2-bin man-db groff-base
+  strace perl libicu-dev
+)
+
+packages=("${run_packages[@]}")
+if [ "${1:-}" = "--run" ]; then
+  shift
+else
+  packages+=("${test_packages[@]}")
+fi
 if [ "$#" -gt 0 ]; then packages+=("$@"); fi
 
 missing=()

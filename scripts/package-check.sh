@@ -94,6 +94,9 @@ set -e
   fail "man -w vantora-report does not find the installed page"
 desktop=/usr/share/applications/com.tamsel.Vantora.desktop
 out=$(desktop-file-validate "$desktop" 2>&1) || fail "$desktop does not validate: $out"
+# Under /usr the entry names the program and the icon, found on PATH and in the themes.
+grep -qx 'Exec=vantora' "$desktop" || fail "$desktop: Exec is not vantora"
+grep -qx 'Icon=com.tamsel.Vantora' "$desktop" || fail "$desktop: Icon is not the theme's icon"
 
 if dpkg -L "$package" | grep -qx /usr/bin/vantora; then
   # The window program must start from its installed path and keep running until stopped.

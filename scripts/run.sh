@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Vantora.C and starts it.
+# Installs what building and running the window program needs, builds that program and
+# what it needs (not the tests), and starts it with the arguments given.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build"
-if [ -x "$root/build/app/vantora" ]; then
-  exec "$root/build/app/vantora" "$@"
+build=$root/build
+"$root/scripts/install-deps.sh" --run
+# A tree that scripts/test.sh configured keeps its tests (their packages are there); a new
+# one leaves them out, and the packages only they need.
+if [ -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" >/dev/null
+else
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVANTORA_BUILD_TESTS=OFF -DVANTORA_BUILD_BENCH=OFF >/dev/null
 fi
-# Until the windows exist: a sample report of a file made on the spot.
-sample=$(mktemp --suffix=.wav)
-trap 'rm -f "$sample"' EXIT
-ffmpeg -v error -y -f lavfi -i "sine=frequency=440:duration=1" -ac 2 -c:a pcm_s16le "$sample"
-"$root/build/tools/vantora-report" "$sample"
+cmake --build "$build" --parallel "$(nproc)" --target vantora
+exec "$build/app/vantora" "$@"

@@ -4,6 +4,7 @@
 
 #include "MessageCodes.h"
 #include "VantoraVersion.h"
+#include "kit/AppDefs.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/GraphicsDefs.h"
@@ -16,6 +17,14 @@ namespace {
 // The one place the author's address is written: the box shows it and mails to it.
 constexpr char kAuthorAddress[] = "vantora@tamsel.example";
 constexpr char kCopyright[] = "\u00A9 2026 Tamsel Software";
+// Lines 8 to 12, each after its tabs: short enough for the fixed box at the desktop's font.
+constexpr const char* kWarrantyNotice[] = {
+	"This program comes with no warranty.",
+	"It is provided as is.",
+	"In no event is the author liable",
+	"for any damage that comes of using",
+	"this program or its reports.",
+};
 
 constexpr rgb_color kLightGrey{216, 216, 216, 255};
 constexpr float kWidth = 319;
@@ -40,11 +49,11 @@ std::string AboutText()
 		{1, kCopyright},
 		{1, std::string("<") + kAuthorAddress + ">"},
 		{0, ""},
-		{1, ""},
-		{2, ""},
-		{1, ""},
-		{2, ""},
-		{2, ""},
+		{1, kWarrantyNotice[0]},
+		{2, kWarrantyNotice[1]},
+		{1, kWarrantyNotice[2]},
+		{2, kWarrantyNotice[3]},
+		{2, kWarrantyNotice[4]},
 	};
 	std::string text;
 	for (const AboutLine& line : lines) {
@@ -82,6 +91,8 @@ VantoraAboutBox::VantoraAboutBox(BRect frame)
 		B_WILL_DRAW | B_NAVIGABLE);
 	SetDefaultButton(ok);
 	text->AddChild(ok);
+	// Escape dismisses the box, as Enter does.
+	AddKeyShortcut(B_ESCAPE, new BMessage(B_QUIT_REQUESTED));
 
 	AddChild(text);
 }

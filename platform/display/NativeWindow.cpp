@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <algorithm>
 #include <cmath>
 
 #include "display/TextViewWidget.h"
@@ -128,6 +129,10 @@ NativeWindow::NativeWindow(BMessenger window, std::shared_ptr<WindowFeedback> fe
 		shortcut->setEnabled(false);
 		connect(shortcut, &QShortcut::activated, this, &NativeWindow::PressDefaultButton);
 	}
+	// The desktop's key for the menu bar; from there the arrow keys and Enter work.
+	fMenuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+	fMenuKey->setContext(Qt::WindowShortcut);
+	connect(fMenuKey, &QShortcut::activated, this, &NativeWindow::OpenFirstMenu);
 }
 
 NativeWindow::~NativeWindow()
@@ -185,6 +190,7 @@ void NativeWindow::Apply(const WindowState& state)
 
 	fReturn->setEnabled(fDefaultButton != 0);
 	fEnter->setEnabled(fDefaultButton != 0);
+	ApplyKeys(state.keys);
 
 	if (state.visible && !fShown) {
 		fShown = true;
@@ -353,12 +359,57 @@ void NativeWindow::PressDefaultButton()
 		button->click();
 }
 
+void NativeWindow::ApplyKeys(const std::vector<KeyShortcutState>& keys)
+{
+	const bool sameKeys = std::equal(keys.begin(), keys.end(), fKeys.begin(), fKeys.end(),
+		[](const KeyShortcutState& wanted, const KeyShortcut& made) { return wanted.key == made.key; });
+	if (!sameKeys) {
+		for (KeyShortcut& made : fKeys)
+			delete made.shortcut;
+		fKeys.clear();
+		for (const KeyShortcutState& wanted : keys) {
+			const QKeySequence sequence = wanted.key == B_ESCAPE
+				? QKeySequence(Qt::Key_Escape)
+				: QKeySequence(QString(QChar(static_cast<char16_t>(wanted.key))));
+			auto* shortcut = new QShortcut(sequence, this);
+			shortcut->setContext(Qt::WindowShortcut);
+			const size_t index = fKeys.size();
+			connect(shortcut, &QShortcut::activated, this, [this, index] {
+				if (index < fKeys.size() && fKeys[index].invoke.message)
+					fKeys[index].invoke.target.SendMessage(*fKeys[index].invoke.message);
+			});
+			fKeys.push_back({wanted.key, shortcut, {}});
+		}
+	}
+	for (size_t i = 0; i < keys.size(); ++i)
+		fKeys[i].invoke = keys[i].invoke;
+}
+
+void NativeWindow::OpenFirstMenu()
+{
+	for (const auto& [token, entry] : fViews) {
+		auto* bar = qobject_cast<QMenuBar*>(entry.widget.data());
+		if (bar == nullptr || bar->actions().isEmpty())
+			continue;
+		QAction* first = bar->actions().first();
+		bar->setActiveAction(first);
+		// Opened from the keyboard: its first item is highlighted, ready for Enter.
+		if (QMenu* menu = first->menu(); menu != nullptr && !menu->actions().isEmpty())
+			menu->setActiveAction(menu->actions().first());
+		return;
+	}
+}
+
 void NativeWindow::PostFrame(uint32 what)
 {
 	if (!fShown)
 		return;
+	const BRect frame = ToBRect(geometry());
+	// Written at once, like the active state: the window may be busy for a while.
+	if (fFeedback)
+		fFeedback->SetFrame(frame);
 	BMessage message(what);
-	message.AddRect("frame", ToBRect(geometry()));
+	message.AddRect("frame", frame);
 	fWindow.SendMessage(message);
 }
 

@@ -1,8 +1,9 @@
 // NativeWindow: a shown BWindow on screen, built from the WindowState updates its looper
 // sends, each view a widget at its frame. What the user does to it goes back as kit
-// messages: moving, resizing and activation to the window (activation is also written to
-// the shared feedback at once), the close box as a quit request, menu items, buttons and
-// Enter to their targets, drops and edits to their views. Display thread only.
+// messages: moving, resizing and activation to the window (frame and activation are also
+// written to the shared feedback at once), the close box as a quit request, menu items,
+// buttons, Enter and the window's key shortcuts to their targets, drops and edits to their
+// views. F10 opens the first menu of the menu bar, for the keyboard. Display thread only.
 #pragma once
 
 #include <QPointer>
@@ -50,6 +51,8 @@ private:
 	void ApplyButton(const ViewState& state, QWidget* widget, Entry* entry);
 	void PostFrame(uint32 what);
 	void PressDefaultButton();
+	void ApplyKeys(const std::vector<KeyShortcutState>& keys);
+	void OpenFirstMenu();
 	void Invoke(int64 token, size_t index);
 
 	BMessenger fWindow;
@@ -60,4 +63,11 @@ private:
 	std::map<int64, Entry> fViews;
 	QShortcut* fReturn;
 	QShortcut* fEnter;
+	QShortcut* fMenuKey;
+	struct KeyShortcut {
+		uint32 key = 0;
+		QShortcut* shortcut = nullptr;
+		InvokeState invoke;
+	};
+	std::vector<KeyShortcut> fKeys;
 };

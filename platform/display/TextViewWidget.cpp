@@ -11,6 +11,13 @@
 
 #include "kit/AppDefs.h"
 
+namespace {
+
+// A tab stop every four average characters.
+constexpr int kTabStopCharacters = 4;
+
+}  // namespace
+
 TextViewWidget::TextViewWidget(QWidget* parent) : QPlainTextEdit(parent)
 {
 	setFrameShape(QFrame::NoFrame);
@@ -20,6 +27,8 @@ TextViewWidget::TextViewWidget(QWidget* parent) : QPlainTextEdit(parent)
 	setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 	setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 	document()->setDocumentMargin(0);
+	// The margins around the text are the view's own: painted in its color, not the window's.
+	setBackgroundRole(QPalette::Base);
 	setAutoFillBackground(true);
 	connect(this, &QPlainTextEdit::textChanged, this, &TextViewWidget::UserEdited);
 }
@@ -54,6 +63,11 @@ void TextViewWidget::Apply(const ViewState& state)
 	else if (state.selectable)
 		interaction = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
 	setTextInteractionFlags(interaction);
+	// A caret promises typing; a read-only view shows none, and its text can still be
+	// selected from the keyboard.
+	setCursorWidth(state.editable ? 1 : 0);
+	// Qt's tab of 80 pixels would push a tabbed line a quarter across a small box.
+	setTabStopDistance(kTabStopCharacters * fontMetrics().averageCharWidth());
 	setLineWrapMode(state.wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 
 	if (state.hasText) {

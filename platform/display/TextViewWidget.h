@@ -2,7 +2,9 @@
 // text rectangle as margins, and turns the user's input into kit messages: a drop becomes
 // the dropped message with an entry_ref under "refs" for each local file, in the drop's
 // order; an edit (editable views only) sends the new text back. The view color fills the
-// background; the characters sit on the low color where it differs from it.
+// background, the margins of the text rectangle included; the characters sit on the low
+// color where it differs from it. A read-only view shows no caret; tab stops are four
+// average characters apart.
 #pragma once
 
 #include <QPlainTextEdit>

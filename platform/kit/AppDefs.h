@@ -11,3 +11,8 @@ enum : uint32 {
 	B_WINDOW_RESIZED = 0x5F575253,  // '_WRS': "frame" (BRect), from the display
 	B_TEXT_EDITED = 0x5F544544,     // '_TED': "text" (string), from the display
 };
+
+// Keys a window can be given a message for (BWindow::AddKeyShortcut).
+enum : uint32 {
+	B_ESCAPE = 0x1B,
+};

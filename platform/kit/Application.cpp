@@ -1,10 +1,12 @@
 #include "kit/Application.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "kit/AppDefs.h"
 #include "kit/DisplayLink.h"
 #include "kit/GraphicsDefs.h"
+#include "kit/LooperPort.h"
 #include "kit/Message.h"
 #include "kit/Window.h"
 
@@ -56,9 +58,18 @@ bool BApplication::QuitRequested()
 		std::lock_guard guard(fWindowsMutex);
 		windows = fWindows;
 	}
+	std::vector<BWindow*> busy;
 	for (BWindow* window : windows) {
-		// One that cannot be locked is closing already.
-		if (!window->Lock())
+		// Asked already, while busy: its answer is on the way.
+		if (std::find(fQuitWaiting.begin(), fQuitWaiting.end(), window) != fQuitWaiting.end())
+			continue;
+		const status_t locked = window->LockWithTimeout(0);
+		if (locked == B_TIMED_OUT) {
+			busy.push_back(window);
+			continue;
+		}
+		// One that cannot be locked otherwise is closing already.
+		if (locked != B_OK)
 			continue;
 		const bool agreed = window->QuitRequested();
 		if (agreed)
@@ -67,7 +78,14 @@ bool BApplication::QuitRequested()
 		if (!agreed)
 			return false;
 	}
-	return true;
+	// The busy ones are asked only once every other window has agreed, so that a refusal
+	// leaves them as they were.
+	for (BWindow* window : busy) {
+		auto request = std::make_unique<BMessage>(kQuitForApplication);
+		if (window->Port()->PostFirst(std::move(request), 0) == B_OK)
+			fQuitWaiting.push_back(window);
+	}
+	return fQuitWaiting.empty();
 }
 
 void BApplication::ReadyToRun() {}
@@ -86,10 +104,15 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* target)
 				return;
 			case kDeleteWindow: {
 				void* window = nullptr;
-				if (message->FindPointer("window", &window) == B_OK)
+				if (message->FindPointer("window", &window) == B_OK) {
 					DeleteWindow(static_cast<BWindow*>(window));
+					QuitWaitOver(static_cast<BWindow*>(window));
+				}
 				return;
 			}
+			case kQuitRefused:
+				fQuitWaiting.clear();
+				return;
 			default:
 				break;
 		}
@@ -133,6 +156,12 @@ void BApplication::DeleteWindow(BWindow* window)
 	}
 	window->JoinThread();
 	delete window;
+}
+
+void BApplication::QuitWaitOver(BWindow* window)
+{
+	if (std::erase(fQuitWaiting, window) > 0 && fQuitWaiting.empty())
+		PostMessage(B_QUIT_REQUESTED);
 }
 
 void BApplication::DeleteAllWindows()

@@ -17,6 +17,10 @@ class BWindow;
 
 // Kit-internal: a window whose thread has ended, for the application to delete.
 constexpr uint32 kDeleteWindow = 0x5F44454C;  // '_DEL'
+// Kit-internal: the application's quit, asked of a window that was busy when it was asked.
+constexpr uint32 kQuitForApplication = 0x5F415152;  // '_AQR'
+// Kit-internal: such a window refused, so the application stays.
+constexpr uint32 kQuitRefused = 0x5F515246;  // '_QRF'
 
 class BApplication : public BLooper {
 public:
@@ -30,7 +34,9 @@ public:
 	void Quit() override;
 
 	// Asks every window, each under its lock, whether it may close, and closes those that
-	// agree; true when all agreed.
+	// agree; true when all agreed. It never waits for a window that is busy with a message:
+	// such a window is asked right after that message, ahead of what is queued behind it,
+	// and the quit goes on once it has closed (and stops if it refuses).
 	bool QuitRequested() override;
 	// Called once, first thing on the application's thread.
 	virtual void ReadyToRun();
@@ -51,6 +57,8 @@ private:
 	void AddWindow(BWindow* window);
 	void RemoveWindow(BWindow* window);
 	void DeleteWindow(BWindow* window);
+	// A window asked to quit while busy has gone: the quit goes on once none is left.
+	void QuitWaitOver(BWindow* window);
 	// Closes, waits for and deletes every window left.
 	void DeleteAllWindows();
 
@@ -58,6 +66,8 @@ private:
 	status_t fInitStatus;
 	mutable std::mutex fWindowsMutex;
 	std::vector<BWindow*> fWindows;
+	// Busy windows asked to quit, whose answer the quit waits for. Application thread only.
+	std::vector<BWindow*> fQuitWaiting;
 };
 
 extern BApplication* be_app;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -67,9 +68,32 @@ struct ViewState {
 	std::vector<ViewState> children;
 };
 
-// Written by the display as the user acts; read by anyone.
+// A window's place on screen and its active state, for any thread to read without waiting
+// for the window: written by the display as the user acts, and by the window as it moves
+// itself. The mutex is held only to copy the frame.
 struct WindowFeedback {
 	std::atomic<bool> active{false};
+
+	BRect Frame() const
+	{
+		std::lock_guard guard(mutex);
+		return frame;
+	}
+	void SetFrame(BRect newFrame)
+	{
+		std::lock_guard guard(mutex);
+		frame = newFrame;
+	}
+
+private:
+	mutable std::mutex mutex;
+	BRect frame;
+};
+
+// A key pressed alone in the window, and what it sends.
+struct KeyShortcutState {
+	uint32 key = 0;
+	InvokeState invoke;
 };
 
 struct WindowState {
@@ -83,6 +107,7 @@ struct WindowState {
 	bool activate = false;    // a request to bring the window to the front
 	int64 focus = 0;          // token of the focus view, 0 for none
 	int64 defaultButton = 0;  // token of the button Enter presses, 0 for none
+	std::vector<KeyShortcutState> keys;
 	ViewState root;
 	BMessenger window;        // where input for the window goes
 	std::shared_ptr<WindowFeedback> feedback;

@@ -17,6 +17,20 @@ status_t LooperPort::Post(std::unique_ptr<BMessage> message, int64 target)
 	return B_OK;
 }
 
+status_t LooperPort::PostFirst(std::unique_ptr<BMessage> message, int64 target)
+{
+	if (!message)
+		return B_BAD_VALUE;
+	{
+		std::lock_guard guard(mutex);
+		if (closed)
+			return B_BAD_PORT_ID;
+		queue.push_front({std::move(message), target});
+	}
+	queueChanged.notify_one();
+	return B_OK;
+}
+
 bool LooperPort::Next(Envelope* envelope)
 {
 	std::unique_lock guard(mutex);

@@ -25,6 +25,9 @@ struct LooperPort {
 
 	// Queues `message`; fails with B_BAD_PORT_ID once the port is closed.
 	status_t Post(std::unique_ptr<BMessage> message, int64 target);
+	// Queues `message` ahead of everything queued: it is handled right after the message at
+	// hand. Fails like Post.
+	status_t PostFirst(std::unique_ptr<BMessage> message, int64 target);
 	// Waits for the next message; false once the port is closed.
 	bool Next(Envelope* envelope);
 

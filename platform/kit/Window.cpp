@@ -20,6 +20,7 @@ BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel f
 	  fFlags(flags),
 	  fFeedback(std::make_shared<WindowFeedback>())
 {
+	fFeedback->SetFrame(fFrame);
 	fTopView = new BView(Bounds(), "", B_FOLLOW_ALL_SIDES, B_FRAME_EVENTS);
 	fTopView->SetWindow(this);
 }
@@ -73,7 +74,9 @@ bool BWindow::IsActive() const
 
 BRect BWindow::Frame() const
 {
-	return fFrame;
+	if (IsLocked())
+		return fFrame;
+	return fFeedback->Frame();
 }
 
 BRect BWindow::Bounds() const
@@ -104,6 +107,7 @@ void BWindow::SetFrame(BRect frame)
 	const bool resized = frame.Width() != fFrame.Width() || frame.Height() != fFrame.Height();
 	const bool moved = frame.left != fFrame.left || frame.top != fFrame.top;
 	fFrame = frame;
+	fFeedback->SetFrame(frame);
 	MarkChanged();
 	if (resized) {
 		if (fTopView != nullptr)
@@ -146,6 +150,15 @@ void BWindow::SetDefaultButton(BButton* button)
 	MarkChanged();
 }
 
+void BWindow::AddKeyShortcut(uint32 key, BMessage* message)
+{
+	std::shared_ptr<const BMessage> owned(message);
+	if (!owned)
+		return;
+	fKeyShortcuts.emplace_back(key, std::move(owned));
+	MarkChanged();
+}
+
 void BWindow::MessageReceived(BMessage* message)
 {
 	BLooper::MessageReceived(message);
@@ -169,6 +182,12 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target)
 				WindowActivated(active);
 				return;
 			}
+			case kQuitForApplication:
+				if (QuitRequested())
+					Quit();
+				else if (be_app != nullptr)
+					be_app->PostMessage(kQuitRefused);
+				return;
 			default:
 				break;
 		}
@@ -218,6 +237,8 @@ void BWindow::LockReleasing()
 	state->focus = fFocus != nullptr ? fFocus->Token() : 0;
 	state->defaultButton = fDefaultButton != nullptr ? fDefaultButton->Token() : 0;
 	state->window = BMessenger(this);
+	for (const auto& [key, message] : fKeyShortcuts)
+		state->keys.push_back({key, InvokeState{message, state->window}});
 	state->feedback = fFeedback;
 	fTopView->DescribeTree(&state->root);
 	fChanged = false;

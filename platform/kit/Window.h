@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/GraphicsDefs.h"
 #include "kit/Looper.h"
@@ -32,11 +34,15 @@ public:
 	bool IsHidden() const { return !fShown; }
 	// Asks for the window to come to the front and take the focus.
 	void Activate(bool active = true);
-	// What the display last reported (headless: what Activate last set). Any thread.
+	// What the display last reported (headless: what Activate last set). Any thread; never
+	// waits for the window.
 	bool IsActive() const;
 
-	// Screen coordinates.
+	// Screen coordinates. Any thread: the lock holder gets the window's own frame, anyone
+	// else the last frame the window or the display knew, without waiting for the window
+	// (which may be busy with a long message).
 	BRect Frame() const;
+	// The lock holder's.
 	BRect Bounds() const;
 	void ResizeTo(float width, float height);
 	void ResizeBy(float dw, float dh) { ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh); }
@@ -58,6 +64,10 @@ public:
 	// The button that Enter presses.
 	void SetDefaultButton(BButton* button);
 	BButton* DefaultButton() const { return fDefaultButton; }
+
+	// The key alone (B_ESCAPE), pressed anywhere in the window, sends `message` to it; the
+	// window takes ownership of `message`. The command-key shortcuts are the menus'.
+	void AddKeyShortcut(uint32 key, BMessage* message);
 
 	BView* CurrentFocus() const { return fFocus; }
 
@@ -90,6 +100,7 @@ private:
 	window_feel fFeel;
 	uint32 fFlags;
 	BButton* fDefaultButton = nullptr;
+	std::vector<std::pair<uint32, std::shared_ptr<const BMessage>>> fKeyShortcuts;
 	BView* fFocus = nullptr;
 	std::shared_ptr<WindowFeedback> fFeedback;
 	bool fShown = false;

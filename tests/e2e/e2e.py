@@ -39,8 +39,8 @@ SEND_MAIL_CENTER = (187, 187)  # the "Send mail" button, in the About box
 QT_COPY_ACTION = 1
 MAILTO = re.compile(r"mailto:[^@\s<>]+@[^@\s<>]+\.[^@\s<>]+")
 
-TOOLS = ["Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xclip", "import", "xdg-open",
-         "xdg-mime", "ffmpeg"]
+TOOLS = ["Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xclip", "import", "convert",
+         "xdg-open", "xdg-mime", "ffmpeg"]
 
 
 class Failed(Exception):
@@ -206,11 +206,12 @@ class DragSource:
 class Program:
     """One run of vantora."""
 
-    def __init__(self, session, extra_env=None):
+    def __init__(self, session, extra_env=None, args=()):
         self.session = session
         env = dict(session.env, **(extra_env or {}))
-        self.process = session.procs.start([session.paths["vantora"]], env=env,
-                                           log=session.log_file("vantora"))
+        self.log = session.log_file("vantora")
+        self.process = session.procs.start([session.paths["vantora"], *args], env=env,
+                                           log=self.log)
 
     def windows(self):
         return self.session.windows_of(self.process.pid)
@@ -597,8 +598,8 @@ def test(modes=MODES):
     return register
 
 
-def launch(s, extra_env=None):
-    program = Program(s, extra_env)
+def launch(s, extra_env=None, args=()):
+    program = Program(s, extra_env, args)
     first = program.wait_toplevels(1)[0]
     return program, first
 
@@ -834,6 +835,193 @@ def last_main_window_ends_the_program_with_about_box_open(s):
     s.focus(main)
     s.key("ctrl+w")
     expect_equal(program.wait_exit(), 0, "the exit status")
+
+
+def hold_a_report(s):
+    """Starts the program with the stalled-disk preload, opens a second window and drops the
+    held file on it: returns the program, the idle first window, the busy second one and the
+    folder whose release file lets the report go."""
+    hold = tempfile.mkdtemp(prefix="hold-", dir=s.tmp)
+    program, first = launch(s, extra_env={"LD_PRELOAD": s.paths["slowdisk"],
+                                          "VANTORA_E2E_HOLD_NAME": "held.wav",
+                                          "VANTORA_E2E_HOLD_DIR": hold})
+    s.focus(first)
+    s.key("ctrl+n")
+    busy = program.wait_new_window({first.id})
+    s.drag_files([s.media["held"]], s.view_point(busy, [first]),
+                 ("the held file's first read",
+                  lambda: os.path.exists(os.path.join(hold, "entered")), 10))
+    return program, first, busy, hold
+
+
+@test()
+def busy_window_holds_up_no_menu_of_another(s):
+    program, first, busy, hold = hold_a_report(s)
+    # New Window and About... from the idle window, while the other one's report is held.
+    s.choose_menu_item(program, first, "New Window")
+    third = program.wait_new_window({first.id, busy.id}, timeout=5)
+    s.check_window_at(third, 120, 120, 300, 300)
+    s.choose_menu_item(program, first, "About...")
+    about = program.wait_new_window({first.id, busy.id, third.id}, timeout=5)
+    expect_equal(about.title, "About Vantora.C", "the About box's title")
+    expect_equal(s.title(busy.id), "Vantora.C", "the busy window's title while held")
+
+    # Quit closes every window that is free at once; the busy one closes after its report.
+    s.choose_menu_item(program, first, "Quit")
+    for win in (first, third, about):
+        program.wait_gone(win, timeout=5)
+    expect(program.alive(), "the program ended with a report still under way")
+    expect_equal([w.id for w in program.toplevels()], [busy.id], "the windows left open")
+    open(os.path.join(hold, "release"), "w").close()
+    expect_equal(program.wait_exit(timeout=20), 0, "the exit status after Quit")
+
+
+@test()
+def keyboard_reaches_the_menu_and_dismisses_the_about_box(s):
+    program, first = launch(s)
+    # F10 opens the File menu with its first item highlighted; Down and Return choose.
+    s.focus(first)
+    s.key("F10")
+    wait_for("the File menu to open on F10",
+             lambda: any(w.override for w in program.windows()), 5)
+    s.key("Down", "Return")
+    second = program.wait_new_window({first.id}, timeout=5)
+    s.check_window_at(second, 120, 120, 300, 300)
+    wait_for("the File menu to close", lambda: not any(w.override for w in program.windows()), 5)
+
+    # F10, Return: "About..."; Escape closes the box, and leaves a main window alone.
+    s.focus(second)
+    s.key("F10")
+    wait_for("the File menu to open on F10",
+             lambda: any(w.override for w in program.windows()), 5)
+    s.key("Return")
+    about = program.wait_new_window({first.id, second.id}, timeout=5)
+    expect_equal(about.title, "About Vantora.C", "the window F10, Return opened")
+    s.focus(about)
+    s.key("Escape")
+    program.wait_gone(about, timeout=5)
+    s.focus(second)
+    s.key("Escape")
+    time.sleep(0.3)
+    expect_equal(sorted(w.id for w in program.toplevels()), sorted([first.id, second.id]),
+                 "the main windows after Escape")
+
+
+FILES_ARE_DROPPED = ("vantora: files are opened by dropping them on a window; "
+                     "vantora-report FILE prints a report in the terminal")
+
+
+@test()
+def files_named_at_launch_open_an_empty_window_and_say_why(s):
+    clip = s.media["clip"]
+    program, win = launch(s, args=[clip])
+    s.check_window_at(win, 100, 100, 300, 300)
+    expect_equal(win.title, "Vantora.C", "the window's title")
+    expect_equal(s.copy_view_text(win), "Drop a file here", "the info view's text")
+    with open(program.log, encoding="utf-8", errors="replace") as log:
+        lines = [line for line in log.read().splitlines() if line.startswith("vantora:")]
+    expect_equal(lines, [FILES_ARE_DROPPED], "what the program said on standard error")
+    s.focus(win)
+    s.key("ctrl+q")
+    expect_equal(program.wait_exit(), 0, "the exit status after Ctrl+Q")
+
+    # --help and --version answer in the terminal, without a display and without a window.
+    bare = {key: value for key, value in s.env.items() if key != "DISPLAY"}
+    for option, begins in (("--help", "Usage: vantora"), ("--version", "vantora (Vantora.C) ")):
+        done = subprocess.run([s.paths["vantora"], option], env=bare, capture_output=True,
+                              stdin=subprocess.DEVNULL, timeout=10)
+        expect_equal(done.returncode, 0, f"the exit status of vantora {option}")
+        expect(done.stdout.decode().startswith(begins), f"vantora {option} printed "
+               f"{done.stdout[:60]!r}")
+        expect_equal(done.stderr, b"", f"what vantora {option} wrote on standard error")
+
+
+class Pixels:
+    """A window's content area as the screen shows it: its screenshot (for the record) and
+    its RGB pixels, read back with ImageMagick."""
+
+    def __init__(self, s, win, name):
+        self.path = os.path.join(s.out, "screenshots", f"{name}-{s.mode}.png")
+        s.run("import", "-window", "root", "-crop", f"{win.w}x{win.h}+{win.x}+{win.y}",
+              "+repage", self.path, timeout=30)
+        self.w, self.h = win.w, win.h
+        self.rgb = s.run("convert", self.path, "-depth", "8", "rgb:-", raw=True, timeout=30)
+        expect_equal(len(self.rgb), 3 * self.w * self.h, f"the pixels of {self.path}")
+
+    def at(self, x, y):
+        i = 3 * (y * self.w + x)
+        return tuple(self.rgb[i:i + 3])
+
+    def ink(self, left, top, right, bottom, background):
+        """The points in [left, right) x [top, bottom) that differ from background."""
+        return [(x, y) for y in range(top, bottom) for x in range(left, right)
+                if self.at(x, y) != background]
+
+
+@test()
+def report_view_margins_are_the_views_color(s):
+    program, win = launch(s)
+    shot = Pixels(s, win, "report-view-margins")
+    # The 3-pixel inset left of the text, and a blank spot of the text area, mid-height.
+    blank = shot.at(win.w // 2, win.h // 2)
+    for x in range(0, 3):
+        expect_equal(shot.at(x, win.h // 2), blank, f"the inset's pixel at x={x}")
+    expect_equal(shot.ink(0, win.h // 2, 3, win.h - 4, blank), [], "the left inset")
+
+
+def check_about_box_pixels(s, about, scale, name):
+    """The box's text (lines 1 to 12) lies in its text rectangle: clear of the right margin
+    and of the band that holds the buttons."""
+    expect_equal((about.w, about.h), (320 * scale, 210 * scale), "the About box's size")
+    shot = Pixels(s, about, name)
+    grey = (216, 216, 216)
+    expect_equal(shot.at(2 * scale, 2 * scale), grey, "the box's background")
+    text = shot.ink(3 * scale, 3 * scale, 316 * scale, 174 * scale, grey)
+    expect(len(text) > 500, "the box shows hardly any text")
+    # A line that ran past the box would be cut at its right margin: some room is left.
+    rightmost = max(x for x, _ in text)
+    expect(rightmost < 306 * scale, f"the text reaches x={rightmost / scale:.0f}, the "
+           "edge of the box's text rectangle")
+    # Nothing written under the buttons' band, left of them.
+    expect_equal(shot.ink(3 * scale, 174 * scale, 148 * scale, 207 * scale, grey), [],
+                 "text in the band of the buttons")
+
+
+@test()
+def about_box_notice_fits_at_normal_and_double_scale(s):
+    for scale in (1, 2):
+        extra = {"QT_SCALE_FACTOR": "2"} if scale == 2 else {}
+        mark = s.procs.mark()
+        program, main = launch(s, extra_env=extra)
+        s.focus(main)
+        s.key("F10")
+        wait_for("the File menu to open", lambda: any(w.override for w in program.windows()), 5)
+        s.key("Return")
+        about = program.wait_new_window({main.id}, timeout=5)
+        s.move(*NEUTRAL_POINTER)
+        check_about_box_pixels(s, about, scale, f"about-notice-{scale}x")
+        s.focus(main)
+        s.key("ctrl+q")
+        expect_equal(program.wait_exit(), 0, "the exit status after Ctrl+Q")
+        s.procs.stop_since(mark)
+
+
+DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                             "packaging", "com.tamsel.Vantora.desktop")
+
+
+@test()
+def windows_carry_the_desktop_entrys_window_class(s):
+    with open(DESKTOP_ENTRY, encoding="utf-8") as entry:
+        found = re.search(r"^StartupWMClass=(.*)$", entry.read(), re.M)
+    expect(found, "the desktop entry has no StartupWMClass")
+    program, main = launch(s)
+    s.choose_menu_item(program, main, "About...")
+    about = program.wait_new_window({main.id})
+    for win in (main, about):
+        text = s.run("xprop", "-id", str(win.id), "WM_CLASS")
+        classes = re.findall(r'"([^"]*)"', text)
+        expect_equal(classes[-1:], [found.group(1)], f"the window class of {win.title!r}")
 
 
 # --- running --------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // way it closes.
 #include <QImage>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include "MessageCodes.h"
 #include "VantoraAboutBox.h"
@@ -15,7 +17,12 @@ using namespace app_test;
 
 const std::string kAboutText =
 	"\n\n\tVantora.C version 1.0.2-P6\n\n\t\xC2\xA9 2026 Tamsel Software\n"
-	"\t<vantora@tamsel.example>\n\n\t\n\t\t\n\t\n\t\t\n\t\t";
+	"\t<vantora@tamsel.example>\n\n"
+	"\tThis program comes with no warranty.\n"
+	"\t\tIt is provided as is.\n"
+	"\tIn no event is the author liable\n"
+	"\t\tfor any damage that comes of using\n"
+	"\t\tthis program or its reports.";
 constexpr rgb_color kLightGrey{216, 216, 216, 255};
 const QColor kLightGreyQt(216, 216, 216);
 
@@ -232,6 +239,85 @@ TEST_F(AboutBox, TextIsDrawnOnLightGrey)
 	});
 }
 
+// Where each line of the box's text begins (after its tabs) and ends, in the text view's
+// coordinates, as the screen lays it out.
+struct LineExtent {
+	int begin = 0;
+	int end = 0;
+	int top = 0;
+	int bottom = 0;
+};
+
+std::vector<LineExtent> LineExtents(TextViewWidget* text)
+{
+	std::vector<LineExtent> lines;
+	const QPoint offset = text->viewport()->geometry().topLeft();
+	for (QTextBlock block = text->document()->firstBlock(); block.isValid(); block = block.next()) {
+		QTextCursor cursor(block);
+		const QString content = block.text();
+		int tabs = 0;
+		while (tabs < content.size() && content[tabs] == '\t')
+			++tabs;
+		cursor.setPosition(block.position() + tabs);
+		const QRect begin = text->cursorRect(cursor).translated(offset);
+		cursor.setPosition(block.position() + static_cast<int>(content.size()));
+		const QRect end = text->cursorRect(cursor).translated(offset);
+		lines.push_back({begin.left(), end.left(), begin.top(), begin.bottom()});
+	}
+	return lines;
+}
+
+TEST_F(AboutBox, EveryLineFitsTheTextRectangleAndClearsTheButtons)
+{
+	VantoraApp app;
+	RunScenario(app, [&] {
+		ASSERT_TRUE(WaitForWindows(1));
+		ASSERT_TRUE(ChooseAbout(Windows()[0]));
+		const WindowRef box = TheBox();
+		TextViewWidget* text = box.InfoView();
+		ASSERT_NE(text, nullptr);
+		const auto buttons = Buttons(box);
+		ASSERT_EQ(buttons.size(), 2);
+		const std::vector<LineExtent> lines = LineExtents(text);
+		ASSERT_EQ(lines.size(), 12u);
+		const QRect textRect(3, 3, 314, 204);  // (3, 3, 316, 206)
+		for (size_t i = 0; i < lines.size(); ++i) {
+			SCOPED_TRACE("line " + std::to_string(i + 1));
+			const LineExtent& line = lines[i];
+			EXPECT_GE(line.begin, textRect.left());
+			EXPECT_LE(line.end, textRect.right());
+			EXPECT_LE(line.bottom, textRect.bottom());
+			const QRect span(line.begin, line.top, std::max(line.end - line.begin, 1),
+				line.bottom - line.top + 1);
+			for (QPushButton* button : buttons)
+				EXPECT_FALSE(span.intersects(button->geometry())) << button->text().toStdString();
+		}
+		// The notice is there: lines 8 to 12 are not empty.
+		for (size_t i = 7; i < lines.size(); ++i)
+			EXPECT_GT(lines[i].end, lines[i].begin) << "line " << i + 1;
+	});
+}
+
+TEST_F(AboutBox, ATabIndentsByAFewCharactersNotAQuarterOfTheBox)
+{
+	VantoraApp app;
+	RunScenario(app, [&] {
+		ASSERT_TRUE(WaitForWindows(1));
+		ASSERT_TRUE(ChooseAbout(Windows()[0]));
+		TextViewWidget* text = TheBox().InfoView();
+		ASSERT_NE(text, nullptr);
+		const std::vector<LineExtent> lines = LineExtents(text);
+		ASSERT_EQ(lines.size(), 12u);
+		const int character = text->fontMetrics().averageCharWidth();
+		const int oneTab = lines[2].begin - 3;   // "\tVantora.C version ..."
+		const int twoTabs = lines[8].begin - 3;  // "\t\tIt is provided as is."
+		EXPECT_GE(oneTab, 2 * character);
+		EXPECT_LE(oneTab, 6 * character);
+		EXPECT_LT(oneTab, 320 / 8);
+		EXPECT_EQ(twoTabs, 2 * oneTab);
+	});
+}
+
 // A text view whose low color differs from its view color: its characters sit on the low
 // color, the rest on the view color; setting the low color back takes that away again.
 class TwoColorWindow : public BWindow {
@@ -411,6 +497,9 @@ INSTANTIATE_TEST_SUITE_P(AboutBox, AboutBoxCloses,
 			QPushButton* sendMail = Buttons(box).at(0);
 			sendMail->setFocus(Qt::TabFocusReason);
 			QTest::keyClick(sendMail, Qt::Key_Enter);
+		}},
+		ClosePath{"Escape", [](const WindowRef& box) {
+			QTest::keyClick(box.Native(), Qt::Key_Escape);
 		}},
 		ClosePath{"CloseBox", [](const WindowRef& box) { box.Native()->close(); }}),
 	[](const testing::TestParamInfo<ClosePath>& info) { return std::string(info.param.name); });

@@ -1,5 +1,5 @@
-// Quitting while reports run: the quit waits for each report, then every window closes,
-// the About box too, and Run (and the program's main path) returns.
+// Quitting while reports run: the idle windows and the About box close at once, each
+// reporting window right after its report, and Run (and the program's main path) returns.
 #include "VantoraMain.h"
 #include "load_support.h"
 
@@ -52,8 +52,16 @@ void AskToQuit(QuitBy by, const Running& running)
 	}
 }
 
-// Waits until every window of `running` and the application itself have quit. The
-// application may be waiting for a window's lock meanwhile: nothing here takes its lock.
+// Waits until the quit has been through the application: `idle` has closed, and the
+// application's lock can be had, so the handling of the quit request is over.
+bool QuitHandled(const WindowRef& idle)
+{
+	return WaitFor([&] { return !idle.messenger.IsValid(); }) &&
+		WaitFor([] { return !IsBusy(BMessenger(be_app)); });
+}
+
+// Waits until every window of `running` and the application itself have quit. Nothing here
+// takes the application's lock.
 bool AllGone(const Running& running, const BMessenger& app)
 {
 	return WaitFor([&] {
@@ -68,7 +76,7 @@ bool AllGone(const Running& running, const BMessenger& app)
 
 class QuitWhileReporting : public AppTest, public testing::WithParamInterface<QuitBy> {};
 
-TEST_P(QuitWhileReporting, WaitsForTheReportsThenClosesEveryWindowAndRunReturns)
+TEST_P(QuitWhileReporting, ClosesTheRestAtOnceEachReportingWindowAfterItsReportAndRunReturns)
 {
 	const int count = 50;
 	NamedCopies copies;
@@ -85,10 +93,14 @@ TEST_P(QuitWhileReporting, WaitsForTheReportsThenClosesEveryWindowAndRunReturns)
 		AskToQuit(GetParam(), running);
 		if (HasFatalFailure())
 			return;
-		// The quit is under way, and cannot get past a window that is busy with its report.
-		EXPECT_TRUE(WaitFor([&] { return IsBusy(appMessenger); }));
+		// The idle window and the box close without waiting for the reports; the reporting
+		// windows stay until theirs are done.
+		EXPECT_TRUE(QuitHandled(running.idle));
+		EXPECT_TRUE(WaitFor([&] { return !running.box.messenger.IsValid(); }));
 		QTest::qWait(100);
-		stillThereWhileHeld = appMessenger.IsValid() && running.reporting.back().messenger.IsValid();
+		stillThereWhileHeld = appMessenger.IsValid();
+		for (const WindowRef& window : running.reporting)
+			stillThereWhileHeld = stillThereWhileHeld && window.messenger.IsValid();
 		readers.Release();
 		EXPECT_TRUE(AllGone(running, appMessenger));
 	});
@@ -120,16 +132,18 @@ TEST_F(QuitBehindDrops, WaitsForTheReportAtHandNotForEveryDropQueuedBehindIt)
 	RunScenario(app, [&] {
 		const auto release = readers.ReleasedOnExit();
 		ASSERT_TRUE(WaitForWindows(1));
+		ASSERT_TRUE(OpenMainWindows(2));
 		const WindowRef window = Windows()[0];
+		const WindowRef idle = Windows()[1];
 		ASSERT_TRUE(DropFiles(window, {held}));
 		ASSERT_TRUE(readers.WaitUntilHeld(1));
 		for (int i = 0; i < queued; ++i)
 			ASSERT_TRUE(DropFiles(window, {quick}));
 		ASSERT_EQ(be_app->PostMessage(B_QUIT_REQUESTED), B_OK);
-		// The application is at the window's lock, waiting for the held report.
-		const BMessenger application(be_app);
-		ASSERT_TRUE(WaitFor([&] { return IsBusy(application); }));
+		// The quit has asked the busy window to close after the report at hand.
+		ASSERT_TRUE(QuitHandled(idle));
 		QTest::qWait(200);
+		EXPECT_TRUE(window.messenger.IsValid());
 		readers.Release();
 		ASSERT_TRUE(WaitFor([&] { return !window.messenger.IsValid(); }, kLoadTimeoutMs));
 	});
@@ -152,8 +166,8 @@ TEST_F(QuitFromMain, ReturnsZeroWhenQuitWhileReportsRun)
 		StartHeldReports(count, copies, readers, &running);
 		if (!HasFatalFailure()) {
 			AskToQuit(QuitBy::Shortcut, running);
-			// Ctrl+Q reached the application, which now waits for the held reports.
-			EXPECT_TRUE(WaitFor([] { return IsBusy(BMessenger(be_app)); }));
+			// Ctrl+Q reached the application: the idle window is gone, the reports held.
+			EXPECT_TRUE(QuitHandled(running.idle));
 		}
 		// Whatever happened above, the program is asked to quit: main must come back.
 		be_app->PostMessage(B_QUIT_REQUESTED);

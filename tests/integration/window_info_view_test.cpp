@@ -1,6 +1,7 @@
 // The main window on screen: its layout, the info view's drops, focus, margins and
 // read-only text.
 #include <QClipboard>
+#include <QImage>
 #include <QPlainTextEdit>
 
 #include "app_test_support.h"
@@ -88,6 +89,56 @@ TEST_F(MainWindow, TheInfoViewTakesTheFocusAndIsReadOnlyButSelectableAndCopyable
 		QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
 		EXPECT_EQ(QApplication::clipboard()->text(), "Drop a file here");
 	});
+}
+
+TEST_F(MainWindow, TheMarginsAroundTheTextArePaintedInTheViewsColor)
+{
+	VantoraApp app;
+	RunScenario(app, [&] {
+		ASSERT_TRUE(WaitForWindows(1));
+		TextViewWidget* view = Windows()[0].InfoView();
+		ASSERT_NE(view, nullptr);
+		const QColor base = view->palette().color(QPalette::Base);
+		// Otherwise there is nothing to tell apart.
+		ASSERT_NE(view->palette().color(QPalette::Window), base);
+		ASSERT_TRUE(WaitFor([&] { return view->viewport()->geometry().left() == 3; }));
+		const QImage image = view->grab().toImage();
+		// The left and top margins, and a blank spot of the text area below the placeholder.
+		for (const QPoint at : {QPoint(1, 100), QPoint(0, 200), QPoint(100, 1), QPoint(150, 0),
+				 QPoint(150, 200)})
+			EXPECT_EQ(image.pixelColor(at), base) << at.x() << "," << at.y();
+	});
+}
+
+TEST_F(MainWindow, TheReadOnlyViewShowsNoCaretYetSelectsFromTheKeyboard)
+{
+	const int flashTime = QApplication::cursorFlashTime();
+	QApplication::setCursorFlashTime(0);  // a caret would stay on, not blink
+	VantoraApp app;
+	RunScenario(app, [&] {
+		ASSERT_TRUE(WaitForWindows(1));
+		const WindowRef window = Windows()[0];
+		ASSERT_TRUE(Activate(window));
+		TextViewWidget* view = window.InfoView();
+		ASSERT_NE(view, nullptr);
+		ASSERT_TRUE(WaitFor([&] { return view->hasFocus(); }));
+		QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+		QTest::qWait(50);
+		// Where the caret would stand, just after the last character: only the background.
+		const QRect caret = view->cursorRect().translated(view->viewport()->geometry().topLeft());
+		const QImage image = view->grab(QRect(caret.left(), caret.top(), 2, caret.height())).toImage();
+		const QColor base = view->palette().color(QPalette::Base);
+		int ink = 0;
+		for (int y = 0; y < image.height(); ++y)
+			for (int x = 0; x < image.width(); ++x)
+				ink += image.pixelColor(x, y) != base ? 1 : 0;
+		EXPECT_EQ(ink, 0);
+
+		QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier);
+		QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier);
+		EXPECT_EQ(view->textCursor().selectedText(), "here");
+	});
+	QApplication::setCursorFlashTime(flashTime);
 }
 
 TEST_F(MainWindow, KeepsThreeUnitMarginsWhenResized)

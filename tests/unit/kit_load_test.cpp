@@ -1,7 +1,8 @@
 // Loopers under load: a thread that wants the lock of a looper with a long queue waits for
 // the message at hand only, and one that gives up waiting leaves the loop running. The
 // application quitting while fifty windows are busy, some of them asked to close behind
-// their work: each window finishes, is asked once, and is deleted before Run returns.
+// their work: the application does not wait at their locks, each window finishes, is asked
+// once, and is deleted before Run returns.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -138,7 +139,7 @@ private:
 	bool fFinished = false;
 };
 
-TEST(ApplicationLoad, QuitWhileFiftyWindowsWorkWaitsForEachAndDeletesThemAll)
+TEST(ApplicationLoad, QuitWhileFiftyWindowsWorkAsksEachAfterItsWorkAndDeletesThemAll)
 {
 	constexpr int kWindows = 50;
 	class App : public BApplication {
@@ -162,20 +163,22 @@ TEST(ApplicationLoad, QuitWhileFiftyWindowsWorkWaitsForEachAndDeletesThemAll)
 	} app;
 
 	std::atomic<bool> allEntered{false};
-	std::atomic<bool> appWaited{false};
+	std::atomic<bool> appAnswered{false};
 	std::thread driver([&] {
 		allEntered = WaitUntil([&] { return app.entered.load() == kWindows; });
 		app.PostMessage(B_QUIT_REQUESTED);
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-		// The quit is held up by the busy windows.
-		appWaited = app.LockWithTimeout(1000) == B_TIMED_OUT;
+		// The quit does not sit at a busy window's lock: the application stays free.
+		appAnswered = app.LockWithTimeout(5'000'000) == B_OK;
+		if (appAnswered)
+			app.Unlock();
 		app.gate.Set();
 	});
 	app.Run();
 	driver.join();
 
 	EXPECT_TRUE(allEntered);
-	EXPECT_TRUE(appWaited);
+	EXPECT_TRUE(appAnswered);
 	EXPECT_EQ(app.deleted.load(), kWindows);
 	// None was deleted before its work was done, or asked to quit other than once.
 	EXPECT_EQ(app.deletedBadly.load(), 0);
