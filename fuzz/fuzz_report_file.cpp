@@ -1,5 +1,5 @@
-// A file's bytes through the real reader and the whole report, as a drop on a window makes
-// it. The bytes live in a memory file that the reader opens by its /proc/self/fd path, so
+// A file's bytes through the FFmpeg reader, in this process, and the whole report, as a drop
+// on a window makes it. The bytes live in a memory file that the reader opens by its /proc/self/fd path, so
 // nothing touches the disk. Besides what the sanitizers catch, a report must be one of the
 // two shapes a user can see, and no status may read as "Unknown error".
 #include <sys/mman.h>
@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "ReportFile.h"
+#include "media/MediaReader.h"
 
 namespace {
 
@@ -79,6 +80,12 @@ bool HasUntoldError(const std::string& text)
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+	SetMediaReaderFactory([](const entry_ref& ref) { return OpenFFmpegReader(ref); });
+	return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {

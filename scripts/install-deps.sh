@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip x11-utils
   dpkg-dev desktop-file-utils appstream librsvg2-bin man-db groff-base
-  libclang-rt-14-dev llvm-14 strace perl
+  libclang-rt-14-dev llvm-14 strace perl libseccomp-dev
   openbox imagemagick xdg-utils libfile-mimeinfo-perl python3 fonts-dejavu-core
 )
 if [ "$#" -gt 0 ]; then packages+=("$@"); fi

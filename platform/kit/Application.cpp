@@ -5,6 +5,7 @@
 #include "kit/AppDefs.h"
 #include "kit/DisplayLink.h"
 #include "kit/GraphicsDefs.h"
+#include "kit/LooperPort.h"
 #include "kit/Message.h"
 #include "kit/Window.h"
 
@@ -56,6 +57,9 @@ bool BApplication::QuitRequested()
 		std::lock_guard guard(fWindowsMutex);
 		windows = fWindows;
 	}
+	// Work a window waits for (a report's parser) is cut short, so the quit does not wait.
+	for (BWindow* window : windows)
+		window->Port()->Interrupt();
 	for (BWindow* window : windows) {
 		// One that cannot be locked is closing already.
 		if (!window->Lock())
@@ -64,8 +68,11 @@ bool BApplication::QuitRequested()
 		if (agreed)
 			window->Quit();
 		window->Unlock();
-		if (!agreed)
+		if (!agreed) {
+			for (BWindow* other : windows)
+				other->Port()->ClearInterrupt();
 			return false;
+		}
 	}
 	return true;
 }

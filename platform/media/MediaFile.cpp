@@ -18,7 +18,7 @@ std::unique_ptr<MediaReader> MakeReader(const entry_ref& ref)
 		std::lock_guard guard(gFactoryMutex);
 		factory = gFactory;
 	}
-	return factory ? factory(ref) : OpenFFmpegReader(ref);
+	return factory ? factory(ref) : OpenIsolatedReader(ref);
 }
 
 }  // namespace
@@ -47,6 +47,11 @@ BMediaFile::~BMediaFile()
 status_t BMediaFile::InitCheck() const
 {
 	return fInitStatus;
+}
+
+std::string BMediaFile::FailureReason() const
+{
+	return fInitStatus != B_OK && fReader ? fReader->FailureReason() : std::string();
 }
 
 const char* BMediaFile::Copyright() const

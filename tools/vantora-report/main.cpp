@@ -81,8 +81,13 @@ int main(int argc, char** argv)
 			return kSomeNotReported;
 		}
 		if (report.status != B_OK) {
-			std::fprintf(stderr, "vantora-report: %s: not a valid media file (%s)\n",
-				path.c_str(), std::strerror(report.status));
+			// The parser's own failure (a crash, the deadline) says more than its status.
+			if (!report.failure.empty())
+				std::fprintf(stderr, "vantora-report: %s: not a valid media file: %s\n",
+					path.c_str(), report.failure.c_str());
+			else
+				std::fprintf(stderr, "vantora-report: %s: not a valid media file (%s)\n",
+					path.c_str(), std::strerror(report.status));
 			result = kSomeNotReported;
 		}
 	}

@@ -3,11 +3,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "kit/Entry.h"
+#include "media/FileOpening.h"
 #include "media/ffmpeg/FFmpegOwners.h"
+#include "media/ffmpeg/FFmpegReader.h"
 #include "media/ffmpeg/FileFormatInfo.h"
-#include "media/MediaLibraries.h"
 #include "media/MediaReader.h"
 #include "media/ffmpeg/SafeInput.h"
 #include "media/ffmpeg/TrackFormat.h"
@@ -103,13 +105,12 @@ private:
 
 class FFmpegReader : public MediaReader {
 public:
-	explicit FFmpegReader(const entry_ref& ref)
+	explicit FFmpegReader(status_t openStatus) : fStatus(openStatus) {}
+
+	FFmpegReader(UniqueFd fd, int64 size, const std::string& name)
 	{
-		fStatus = MediaLibrariesStatus();
-		if (fStatus != B_OK)
-			return;
 		SilenceFFmpegLog();
-		fInput = MediaInput::Open(ref.path, &fStatus);
+		fInput = MediaInput::Open(std::move(fd), size, name, &fStatus);
 		if (fStatus != B_OK)
 			return;
 		fCopyright = CopyrightOf(*fInput->Format());
@@ -153,7 +154,15 @@ private:
 
 }  // namespace
 
+std::unique_ptr<MediaReader> OpenFFmpegReader(UniqueFd fd, int64 size, const std::string& name)
+{
+	return std::make_unique<FFmpegReader>(std::move(fd), size, name);
+}
+
 std::unique_ptr<MediaReader> OpenFFmpegReader(const entry_ref& ref)
 {
-	return std::make_unique<FFmpegReader>(ref);
+	OpenedFile file = OpenMediaFile(ref.path);
+	if (file.status != B_OK)
+		return std::make_unique<FFmpegReader>(file.status);
+	return OpenFFmpegReader(std::move(file.fd), file.size, ref.name());
 }
