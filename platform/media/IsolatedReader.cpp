@@ -265,6 +265,11 @@ private:
 
 	void Report(const entry_ref& ref, int cancel, Clock::time_point deadline)
 	{
+		// Asked to stop before it began (its window is closing): no helper is disturbed.
+		if (pollfd asked{cancel, POLLIN, 0}; poll(&asked, 1, 0) > 0) {
+			Fail({kStatusCancelled, "cancelled"});
+			return;
+		}
 		// The helper is there, confined, before the file is opened: from then on nothing
 		// but that file is opened.
 		std::unique_ptr<ProbeHelper> helper = fPool->TakeIdle();

@@ -1,5 +1,6 @@
-// Quitting while reports run: the quit waits for each report, then every window closes,
-// the About box too, and Run (and the program's main path) returns.
+// Quitting while reports run: the quit waits for what a report does in this process (here a
+// gate in front of its reader), cuts its parse short, then every window closes, the About
+// box too, and Run (and the program's main path) returns.
 #include "VantoraMain.h"
 #include "load_support.h"
 
@@ -68,7 +69,7 @@ bool AllGone(const Running& running, const BMessenger& app)
 
 class QuitWhileReporting : public AppTest, public testing::WithParamInterface<QuitBy> {};
 
-TEST_P(QuitWhileReporting, WaitsForTheReportsThenClosesEveryWindowAndRunReturns)
+TEST_P(QuitWhileReporting, WaitsForTheHeldReportsCutsThemShortClosesEveryWindowAndRunReturns)
 {
 	const int count = 50;
 	NamedCopies copies;
@@ -92,10 +93,10 @@ TEST_P(QuitWhileReporting, WaitsForTheReportsThenClosesEveryWindowAndRunReturns)
 		readers.Release();
 		EXPECT_TRUE(AllGone(running, appMessenger));
 	});
-	// Run has returned: every window is gone, and every report ran to its end first.
+	// Run has returned: every window is gone, and every report was cut short before its parse.
 	EXPECT_TRUE(stillThereWhileHeld);
 	EXPECT_EQ(app.CountWindows(), 0);
-	EXPECT_EQ(readers.ledger.released.load(), count);
+	EXPECT_EQ(readers.ledger.released.load(), 0);
 	EXPECT_EQ(readers.ledger.destroyed.load(), count);
 	EXPECT_FALSE(readers.ledger.gateTimedOut.load());
 }
@@ -161,7 +162,7 @@ TEST_F(QuitFromMain, ReturnsZeroWhenQuitWhileReportsRun)
 	const int status = VantoraMain();
 	EXPECT_EQ(status, 0);
 	EXPECT_EQ(be_app, nullptr);
-	EXPECT_EQ(readers.ledger.released.load(), count);
+	EXPECT_EQ(readers.ledger.released.load(), 0);
 	EXPECT_EQ(readers.ledger.destroyed.load(), count);
 }
 

@@ -13,10 +13,8 @@
 
 namespace {
 
-// Sanitizer builds keep standard error for the sanitizer's reports, and let its runtime
-// fail an open (it reads /proc/self/maps while reporting) rather than die before it has
-// said anything. Their address space is not limited: the sanitizer's shadow memory alone
-// reserves terabytes.
+// Sanitizer builds keep standard error for the sanitizer's reports. Their address space is
+// not limited: the sanitizer's shadow memory alone reserves terabytes.
 #ifdef VANTORA_SANITIZED
 constexpr bool kSanitized = true;
 #else
@@ -57,6 +55,15 @@ constexpr AllowedCall kSanitizerAllowed[] = {
 	{"readlink", "sanitizer runtime: its module names (fails: no path is readable)"},
 	{"uname", "sanitizer runtime: reports"},
 	{"ioctl", "sanitizer runtime: asks whether stderr is a terminal"},
+};
+
+// Opens fail instead of killing: the C library looks for files of its own on some paths
+// (iconv's modules for a text in an unusual character set, the time zone), and copes when
+// it cannot have them. Nothing is opened either way.
+constexpr AllowedCall kRefused[] = {
+	{"open", "fails with EACCES: the C library's own look-ups give up"},
+	{"openat", "fails with EACCES, as open"},
+	{"openat2", "fails with EACCES, as open"},
 };
 
 struct FilterDeleter {
@@ -138,17 +145,17 @@ bool AddRules(scmp_filter_ctx filter, int channel, std::string* whyNot)
 			return false;
 		}
 	}
+	for (const AllowedCall& call : kRefused) {
+		if (seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), seccomp_syscall_resolve_name(call.name), 0) != 0) {
+			*whyNot = std::string("cannot refuse ") + call.name;
+			return false;
+		}
+	}
 	if (!kSanitized)
 		return true;
 	for (const AllowedCall& call : kSanitizerAllowed) {
 		if (!Allow(filter, call.name, whyNot))
 			return false;
-	}
-	for (const char* name : {"open", "openat"}) {
-		if (seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), seccomp_syscall_resolve_name(name), 0) != 0) {
-			*whyNot = std::string("cannot refuse ") + name;
-			return false;
-		}
 	}
 	return true;
 }
@@ -183,4 +190,9 @@ bool EnterConfinement(const ConfinementLimits& given, int channel, std::string* 
 std::span<const AllowedCall> AllowedCalls()
 {
 	return kAllowed;
+}
+
+std::span<const AllowedCall> RefusedCalls()
+{
+	return kRefused;
 }

@@ -1,6 +1,6 @@
 // The parsing helper's confinement: resource limits, no new privileges, and a seccomp
 // filter that allows only what reading and parsing need and kills the process on anything
-// else. Entered once, by the helper's only thread, before it reads a byte; there is no way
+// else (opens fail instead: RefusedCalls). Entered once, by the helper's only thread, before it reads a byte; there is no way
 // back out.
 #pragma once
 
@@ -23,3 +23,5 @@ struct AllowedCall {
 	const char* why;
 };
 std::span<const AllowedCall> AllowedCalls();
+// The calls that fail with an error instead; every other call kills the process.
+std::span<const AllowedCall> RefusedCalls();
