@@ -145,7 +145,7 @@ void ProbeHelper::Kill()
 std::optional<HelperEnding> ProbeHelper::Reap(std::chrono::milliseconds grace)
 {
 	if (fReaped)
-		return std::nullopt;
+		return fEnding;
 	pollfd ended{fPidFd.Get(), POLLIN, 0};
 	const auto until = std::chrono::steady_clock::now() + grace;
 	for (;;) {
@@ -167,5 +167,6 @@ std::optional<HelperEnding> ProbeHelper::Reap(std::chrono::milliseconds grace)
 	ending.exited = WIFEXITED(status);
 	ending.code = ending.exited ? WEXITSTATUS(status) : WTERMSIG(status);
 	ending.peakKilobytes = usage.ru_maxrss;
+	fEnding = ending;
 	return ending;
 }

@@ -36,6 +36,7 @@ public:
 
 	void Kill();
 	// Waits up to `grace` for the process to end; nothing when it has not ended by then.
+	// Once reaped, how it ended.
 	std::optional<HelperEnding> Reap(std::chrono::milliseconds grace);
 	bool Reaped() const { return fReaped; }
 
@@ -50,4 +51,5 @@ private:
 	UniqueFd fPidFd;
 	UniqueFd fSocket;
 	bool fReaped = false;
+	std::optional<HelperEnding> fEnding;
 };
