@@ -43,6 +43,13 @@ void PrintTo(const Try& value, std::ostream* out)
 
 const char* const kPath = "/etc/hostname";
 
+// Sanitizer builds let the helper write anywhere: their runtime probes memory through a pipe.
+#ifdef VANTORA_SANITIZED
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+
 const Try kTries[] = {
 	{"open", [](int) { return syscall(SYS_open, kPath, O_RDONLY); }, false},
 	{"openat", [](int) { return syscall(SYS_openat, AT_FDCWD, kPath, O_RDONLY); }, false},
@@ -66,7 +73,8 @@ const Try kTries[] = {
 	{"fork", [](int) { return syscall(SYS_fork); }, false},
 	{"clone", [](int) { return syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0); }, false},
 	{"ptrace", [](int) { return syscall(SYS_ptrace, PTRACE_TRACEME, 0, 0, 0); }, false},
-	{"write to standard output", [](int) { return syscall(SYS_write, STDOUT_FILENO, "x", 1); }, false},
+	{"write to standard output", [](int) { return syscall(SYS_write, STDOUT_FILENO, "x", 1); },
+		kSanitizedBuild},
 	{"executable memory",
 		[](int) {
 			return reinterpret_cast<long>(mmap(nullptr, 4096, PROT_READ | PROT_EXEC,

@@ -13,8 +13,9 @@
 
 namespace {
 
-// Sanitizer builds keep standard error for the sanitizer's reports. Their address space is
-// not limited: the sanitizer's shadow memory alone reserves terabytes.
+// Sanitizer builds keep standard error for the sanitizer's reports, and may write to any
+// descriptor (the runtime probes memory through a pipe). Their address space is not
+// limited: the sanitizer's shadow memory alone reserves terabytes. They are for tests only.
 #ifdef VANTORA_SANITIZED
 constexpr bool kSanitized = true;
 #else
@@ -55,6 +56,7 @@ constexpr AllowedCall kSanitizerAllowed[] = {
 	{"readlink", "sanitizer runtime: its module names (fails: no path is readable)"},
 	{"uname", "sanitizer runtime: reports"},
 	{"ioctl", "sanitizer runtime: asks whether stderr is a terminal"},
+	{"pipe2", "sanitizer runtime: tells whether memory is readable by writing it to a pipe"},
 };
 
 // Opens fail instead of killing: the C library looks for files of its own on some paths
@@ -137,9 +139,12 @@ bool AddRules(scmp_filter_ctx filter, int channel, std::string* whyNot)
 	for (const AllowedCall& call : kAllowed) {
 		const std::string_view name(call.name);
 		if (name == "write" || name == "recvmsg") {
+			if (kSanitized && name == "write") {
+				if (!Allow(filter, call.name, whyNot))
+					return false;
+				continue;
+			}
 			if (!allowOn(call.name, channel))
-				return false;
-			if (kSanitized && name == "write" && !allowOn(call.name, STDERR_FILENO))
 				return false;
 		} else if (!Allow(filter, call.name, whyNot)) {
 			return false;

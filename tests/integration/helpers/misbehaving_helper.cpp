@@ -52,8 +52,11 @@ int main()
 		Forever();
 	Send(probe::EncodeReady());
 	AwaitRequest();
-	if (way == "crash")
+	if (way == "crash") {
+		// As a crash in the real helper ends it, sanitizers or not.
+		signal(SIGSEGV, SIG_DFL);
 		raise(SIGSEGV);
+	}
 	if (way == "hang")
 		Forever();
 	if (way == "garbage") {
