@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -73,9 +74,14 @@ struct FilterDeleter {
 };
 using FilterPtr = std::unique_ptr<void, FilterDeleter>;
 
-bool SetLimit(int resource, uint64_t value, const char* name, std::string* whyNot)
+// Lowers both limits to `value`, or to the hard limit already set where that is lower.
+bool SetLimit(int resource, uint64_t value, const char* name, std::string* whyNot, uint64_t soft = 0)
 {
-	const rlimit limit{value, value};
+	rlimit limit{};
+	if (getrlimit(resource, &limit) != 0)
+		limit.rlim_max = RLIM_INFINITY;
+	const rlim_t hard = std::min<rlim_t>(value, limit.rlim_max);
+	limit = {soft != 0 ? std::min<rlim_t>(soft, hard) : hard, hard};
 	if (setrlimit(resource, &limit) == 0)
 		return true;
 	*whyNot = std::string("cannot limit ") + name + ": " + std::strerror(errno);
@@ -86,14 +92,10 @@ bool SetLimits(const ConfinementLimits& limits, std::string* whyNot)
 {
 	if (limits.addressSpace != 0 && !SetLimit(RLIMIT_AS, limits.addressSpace, "address space", whyNot))
 		return false;
-	if (limits.cpuSeconds != 0) {
-		// The soft limit sends SIGXCPU, the hard one a second later SIGKILL.
-		const rlimit cpu{limits.cpuSeconds, limits.cpuSeconds + 1};
-		if (setrlimit(RLIMIT_CPU, &cpu) != 0) {
-			*whyNot = std::string("cannot limit CPU time: ") + std::strerror(errno);
-			return false;
-		}
-	}
+	// The soft limit sends SIGXCPU, the hard one a second later SIGKILL.
+	if (limits.cpuSeconds != 0
+		&& !SetLimit(RLIMIT_CPU, limits.cpuSeconds + 1, "CPU time", whyNot, limits.cpuSeconds))
+		return false;
 	if (limits.descriptors != 0 && !SetLimit(RLIMIT_NOFILE, limits.descriptors, "descriptors", whyNot))
 		return false;
 	return SetLimit(RLIMIT_FSIZE, 0, "file size", whyNot) && SetLimit(RLIMIT_CORE, 0, "core dumps", whyNot)
