@@ -157,9 +157,16 @@ bool SendRequest(int socket, const probe::Request& request, int fd)
 class HelperPool {
 public:
 	explicit HelperPool(IsolatedReaderOptions options) : fOptions(std::move(options)) {}
-	~HelperPool()
+	~HelperPool() { EndIdle(); }
+
+	void EndIdle()
 	{
-		for (auto& helper : fIdle)
+		std::vector<std::unique_ptr<ProbeHelper>> idle;
+		{
+			std::lock_guard guard(fMutex);
+			idle.swap(fIdle);
+		}
+		for (auto& helper : idle)
 			End(std::move(helper), {});
 	}
 
@@ -391,6 +398,11 @@ const std::shared_ptr<HelperPool>& DefaultPool()
 std::unique_ptr<MediaReader> OpenIsolatedReader(const entry_ref& ref)
 {
 	return std::make_unique<IsolatedReader>(DefaultPool(), ref);
+}
+
+void EndKeptHelpers()
+{
+	DefaultPool()->EndIdle();
 }
 
 void PrestartHelper()

@@ -45,6 +45,10 @@ std::string InstalledHelperPath();
 // that the first report need not wait for one. Any thread.
 void PrestartHelper();
 
+// Ends the default reader's kept helpers and waits for them: for a program about to exit,
+// so that none outlives it. Any thread; a later report starts a new helper.
+void EndKeptHelpers();
+
 // Makes the default reader start `program` instead: for test programs, which do not run
 // beside it. Call it before any report.
 void SetDefaultHelperPath(std::string program);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ReportFile.h"
+#include "media/IsolatedReader.h"
 
 namespace {
 
@@ -64,6 +65,11 @@ int main(int argc, char** argv)
 		std::fprintf(stderr, "vantora-report: no file given\n%s", kUsage);
 		return kUsageError;
 	}
+
+	// The parsing helper goes with the reporter, whichever way it ends.
+	struct HelpersEnded {
+		~HelpersEnded() { EndKeptHelpers(); }
+	} helpersEnded;
 
 	const bool headers = files.size() > 1;
 	int result = kAllReported;
