@@ -8,7 +8,7 @@
 #include "VantoraApp.h"
 #include "display/OpenDisplay.h"
 #include "kit/DisplayLink.h"
-#include "media/MediaLibraries.h"
+#include "media/IsolatedReader.h"
 
 namespace {
 
@@ -23,9 +23,9 @@ int VantoraMain()
 {
 	mallopt(M_ARENA_MAX, kMallocArenas);
 	std::string whyNot;
-	// The media libraries load once the first window is up, so that the first drop need
-	// not wait for them and the window need not wait either.
-	const auto display = OpenDisplay(&whyNot, PreloadMediaLibraries);
+	// A parsing helper starts once the first window is up, so that the first drop need not
+	// wait for it and the window need not wait either.
+	const auto display = OpenDisplay(&whyNot, PrestartHelper);
 	if (!display) {
 		std::fprintf(stderr, "vantora: no display to show windows on (%s).\n", whyNot.c_str());
 		std::fprintf(stderr, "vantora: run it in an X11 or Wayland session, or use "

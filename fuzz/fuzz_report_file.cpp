@@ -1,5 +1,5 @@
-// A file's bytes through the real reader and the whole report, as a drop on a window makes
-// it. The bytes live in a memory file that the reader opens by its /proc/self/fd path, so
+// A file's bytes through the FFmpeg reader, in this process, and the whole report, as a drop
+// on a window makes it. The bytes live in a memory file that the reader opens by its /proc/self/fd path, so
 // nothing touches the disk. Besides what the sanitizers catch, a report must be one of the
 // two shapes a user can see, no status may read as "Unknown error", and every line must
 // be printable text in the escape form (kit/PrintableText.h): a file's text is shown,
@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "ReportFile.h"
+#include "media/MediaReader.h"
 #include "printable_check.h"
 
 namespace {
@@ -85,6 +86,12 @@ bool HasUntoldError(const std::string& text)
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+	SetMediaReaderFactory([](const entry_ref& ref) { return OpenFFmpegReader(ref); });
+	return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {

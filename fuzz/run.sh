@@ -16,8 +16,8 @@ workers=${3:-1}
 build=${VANTORA_FUZZ_BUILD:-$root/build-fuzz}
 
 case "$target" in
-  fuzz_report_file | fuzz_report_sections) ;;
-  *) echo "run.sh: unknown target '$target' (fuzz_report_file, fuzz_report_sections)" >&2; exit 2 ;;
+  fuzz_report_file | fuzz_report_sections | fuzz_probe_answer) ;;
+  *) echo "run.sh: unknown target '$target' (fuzz_report_file, fuzz_report_sections, fuzz_probe_answer)" >&2; exit 2 ;;
 esac
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

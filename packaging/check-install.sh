@@ -14,6 +14,16 @@ fi
 for exe in "$@"; do
   [ -x "$dest/bin/$exe" ] || fail "bin/$exe is not installed"
 done
+# The parsing helper, where the programs look for it from their own directory.
+[ -x "$dest/libexec/vantora/vantora-probe" ] || fail "libexec/vantora/vantora-probe is not installed"
+for exe in "$@"; do
+  [ "$exe" = vantora-report ] || continue
+  tone=$(mktemp --suffix=.wav)
+  ffmpeg -nostdin -v error -y -f lavfi -i "sine=duration=0.1" -c:a pcm_s16le "$tone"
+  env -i "$dest/bin/vantora-report" "$tone" | grep -qx '1 track(s)' ||
+    fail "the installed vantora-report does not report through its installed helper"
+  rm -f "$tone"
+done
 
 desktop=$dest/share/applications/$id.desktop
 metainfo=$dest/share/metainfo/$id.metainfo.xml

@@ -21,6 +21,7 @@ void VantoraView::MessageReceived(BMessage* message)
 
 	Delete(0, TextLength());
 	fFileStatus = B_NO_INIT;
+	fFileFailure.clear();
 	entry_ref ref;
 	if (message->FindRef("refs", &ref) != B_OK) {
 		BTextView::MessageReceived(message);
@@ -33,10 +34,12 @@ void VantoraView::MessageReceived(BMessage* message)
 
 	const auto file = std::make_unique<BMediaFile>(&ref);
 	fFileStatus = file->InitCheck();
-	if (fFileStatus != B_OK)
+	if (fFileStatus != B_OK) {
+		fFileFailure = file->FailureReason();
 		PrintLine("Not a valid media file\n");
-	else
+	} else {
 		PrintMediaFile(file.get());
+	}
 }
 
 void VantoraView::PrintMediaFile(BMediaFile* file)

@@ -21,7 +21,7 @@ FileReport MakeFileReport(const std::string& path)
 
 	window->Lock();
 	window->DispatchMessage(&drop, view);
-	FileReport report{view->Text(), window->Title(), view->fFileStatus};
+	FileReport report{view->Text(), window->Title(), view->fFileStatus, view->fFileFailure};
 	window->Unlock();
 	return report;
 }

@@ -11,6 +11,7 @@ struct FileReport {
 	std::string text;   // the info view's text after the drop
 	std::string title;  // the window's title after the drop: the file's leaf name
 	status_t status;    // the file's InitCheck: B_OK when it was reported as a media file
+	std::string failure;  // why not, where the status cannot say (the parser crashed...)
 };
 
 FileReport MakeFileReport(const std::string& path);

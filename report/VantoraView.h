@@ -71,4 +71,6 @@ private:
 	char fPrefix[512] = {};
 	// InitCheck of the file of the last drop; B_NO_INIT when that drop carried no file.
 	status_t fFileStatus = B_NO_INIT;
+	// Why that file was not reported, where its status cannot say (the parser crashed...).
+	std::string fFileFailure;
 };

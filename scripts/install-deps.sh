@@ -9,7 +9,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libxcb1-dev libfontconfig-dev qt6-wayland
-  libavformat-dev libavcodec-dev libavutil-dev
+  libavformat-dev libavcodec-dev libavutil-dev libseccomp-dev
   xdg-utils libfile-mimeinfo-perl fonts-dejavu-core
 )
 # The tests, benchmarks, fuzz targets and package checks, on top of those.

@@ -48,6 +48,8 @@ installed || fail "$package is not installed after apt-get install"
 run() { env -i PATH=/usr/bin:/bin HOME="$work" LC_ALL=C.UTF-8 "$@"; }
 report=/usr/bin/vantora-report
 dpkg -L "$package" | grep -qx "$report" || fail "the package does not hold $report"
+helper=/usr/libexec/vantora/vantora-probe
+dpkg -L "$package" | grep -qx "$helper" || fail "the package does not hold the parsing helper $helper"
 
 # Every shared library the installed programs link directly belongs to a package in
 # Depends. Merged /usr: dpkg knows a library by one of its names only.
@@ -60,7 +62,7 @@ owner_of() {
   return 1
 }
 depends=$(dpkg-query -W -f='${Depends}' "$package" | tr ',|' '\n\n' | sed 's/^ *//; s/[ (:].*//')
-for exe in $(dpkg -L "$package" | grep '^/usr/bin/'); do
+for exe in $(dpkg -L "$package" | grep -E '^/usr/(bin|libexec/vantora)/[^/]+$'); do
   loaded=$(run ldd "$exe")
   for name in $(readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     lib=$(awk -v n="$name" '$1 == n && $2 == "=>" { print $3 }' <<<"$loaded")

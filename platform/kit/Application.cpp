@@ -79,8 +79,10 @@ bool BApplication::QuitRequested()
 			return false;
 	}
 	// The busy ones are asked only once every other window has agreed, so that a refusal
-	// leaves them as they were.
+	// leaves them as they were. The work each is doing (a report's parser) is cut short, so
+	// the quit does not wait for it.
 	for (BWindow* window : busy) {
+		window->Port()->Interrupt();
 		auto request = std::make_unique<BMessage>(kQuitForApplication);
 		if (window->Port()->PostFirst(std::move(request), 0) == B_OK)
 			fQuitWaiting.push_back(window);

@@ -37,6 +37,7 @@ void BLooper::Run()
 void BLooper::Loop()
 {
 	fPort->SetLoopThread(std::this_thread::get_id());
+	LooperPort::SetCurrent(fPort);
 	LooperPort::Envelope envelope;
 	while (fPort->Next(&envelope)) {
 		if (fPort->LockForDispatch() != B_OK)
@@ -48,6 +49,7 @@ void BLooper::Loop()
 		envelope.message.reset();
 		Unlock();
 	}
+	LooperPort::SetCurrent(nullptr);
 	fPort->LockForTeardown();
 	fPort->Drain();
 	fPort->Unlock();
@@ -62,6 +64,7 @@ void BLooper::Quit()
 	// thread that called Run().
 	if (IsLoopThread() || fPort->HeldByCaller())
 		return;
+	fPort->Interrupt();
 	if (fThread.joinable())
 		fThread.join();
 }
@@ -135,6 +138,8 @@ void BLooper::DispatchMessage(BMessage* message, BHandler* target)
 	if (target == this && message->what == B_QUIT_REQUESTED) {
 		if (QuitRequested())
 			Quit();
+		else
+			fPort->ClearInterrupt();
 		return;
 	}
 	target->MessageReceived(message);

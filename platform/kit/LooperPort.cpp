@@ -3,10 +3,19 @@
 #include <chrono>
 #include <utility>
 
+#include "kit/GraphicsDefs.h"
+
+namespace {
+
+thread_local std::shared_ptr<LooperPort> tCurrentPort;
+
+}  // namespace
+
 status_t LooperPort::Post(std::unique_ptr<BMessage> message, int64 target)
 {
 	if (!message)
 		return B_BAD_VALUE;
+	const bool quitRequest = message->what == B_QUIT_REQUESTED && target == 0;
 	{
 		std::lock_guard guard(mutex);
 		if (closed)
@@ -14,6 +23,9 @@ status_t LooperPort::Post(std::unique_ptr<BMessage> message, int64 target)
 		queue.push_back({std::move(message), target});
 	}
 	queueChanged.notify_one();
+	// The looper is to quit: whatever it waits for is not worth waiting for any more.
+	if (quitRequest)
+		Interrupt();
 	return B_OK;
 }
 
@@ -161,4 +173,36 @@ BLooper* LooperPort::Looper() const
 {
 	std::lock_guard guard(mutex);
 	return looper;
+}
+
+std::shared_ptr<LooperPort> LooperPort::Current()
+{
+	return tCurrentPort;
+}
+
+void LooperPort::SetCurrent(std::shared_ptr<LooperPort> port)
+{
+	tCurrentPort = std::move(port);
+}
+
+void LooperPort::SetInterrupt(std::function<void()> function)
+{
+	std::lock_guard guard(interruptMutex);
+	interrupt = std::move(function);
+	if (interrupt && interruptPending)
+		interrupt();
+}
+
+void LooperPort::Interrupt()
+{
+	std::lock_guard guard(interruptMutex);
+	interruptPending = true;
+	if (interrupt)
+		interrupt();
+}
+
+void LooperPort::ClearInterrupt()
+{
+	std::lock_guard guard(interruptMutex);
+	interruptPending = false;
 }

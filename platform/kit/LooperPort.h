@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -56,6 +57,18 @@ struct LooperPort {
 	// The looper, or null once closed. Valid while the caller holds the lock.
 	BLooper* Looper() const;
 
+	// The port of the looper whose loop runs on the calling thread, or null.
+	static std::shared_ptr<LooperPort> Current();
+	static void SetCurrent(std::shared_ptr<LooperPort> port);
+
+	// What cuts short the work at hand on the loop thread (Interruptible.h); empty when none.
+	// Set while an interrupt is pending, the new one is called at once.
+	void SetInterrupt(std::function<void()> interrupt);
+	// Calls the work's interrupt, or keeps the request for work that begins later. Any thread.
+	void Interrupt();
+	// The quit was refused: work that begins from now on runs uninterrupted.
+	void ClearInterrupt();
+
 private:
 	mutable std::mutex mutex;
 	std::condition_variable queueChanged;
@@ -67,4 +80,9 @@ private:
 	int32 waiting = 0;  // threads blocked in Lock()
 	std::thread::id loopThread;
 	BLooper* looper;
+	// Held while an interrupt function is set, cleared or called, so that none is called
+	// once its work has ended. Never held with `mutex`.
+	mutable std::mutex interruptMutex;
+	std::function<void()> interrupt;
+	bool interruptPending = false;
 };

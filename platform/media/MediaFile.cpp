@@ -20,7 +20,7 @@ std::unique_ptr<MediaReader> MakeReader(const entry_ref& ref)
 		std::lock_guard guard(gFactoryMutex);
 		factory = gFactory;
 	}
-	return factory ? factory(ref) : OpenFFmpegReader(ref);
+	return factory ? factory(ref) : OpenIsolatedReader(ref);
 }
 
 }  // namespace
@@ -53,6 +53,11 @@ BMediaFile::~BMediaFile()
 status_t BMediaFile::InitCheck() const
 {
 	return fInitStatus;
+}
+
+std::string BMediaFile::FailureReason() const
+{
+	return fInitStatus != B_OK && fReader ? fReader->FailureReason() : std::string();
 }
 
 const char* BMediaFile::Copyright() const

@@ -24,6 +24,8 @@ public:
 	BMediaFile& operator=(const BMediaFile&) = delete;
 
 	status_t InitCheck() const;
+	// Why InitCheck failed, where its status cannot say (MediaReader::FailureReason).
+	std::string FailureReason() const;
 	const char* Copyright() const;
 	int32 CountTracks() const;
 	status_t GetFileFormatInfo(media_file_format* info) const;

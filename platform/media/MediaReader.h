@@ -1,11 +1,13 @@
-// The interface behind BMediaFile and BMediaTrack. The FFmpeg reader is the real one; tests
-// may install a scripted one to reach failures no real file produces, and a slowed one to
-// show that a long report delays only its own window.
+// The interface behind BMediaFile and BMediaTrack. The isolated reader is the real one: it
+// hands the file to the parsing helper, which runs the FFmpeg reader under a sandbox
+// (IsolatedReader.h). Tests may install a scripted one to reach failures no real file
+// produces, and a slowed one to show that a long report delays only its own window.
 // A reader is used by one thread at a time: the one that handles the drop.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "kit/SupportDefs.h"
 #include "media/MediaDefs.h"
@@ -36,14 +38,21 @@ public:
 	virtual std::unique_ptr<TrackReader> OpenTrack(int32 index) = 0;
 	// Called once the caller has released every track it opened.
 	virtual status_t ReleaseAllTracks() = 0;
+	// When InitCheck fails for a reason its status cannot tell (the parser crashed or ran
+	// out of time), that reason in a few words; empty otherwise.
+	virtual std::string FailureReason() const { return {}; }
 };
 
-// Makes the reader for one file. The default one opens the file with FFmpeg.
+// Makes the reader for one file. The default one is the isolated reader.
 using MediaReaderFactory = std::function<std::unique_ptr<MediaReader>(const entry_ref&)>;
 
 // Replaces the factory used by every BMediaFile made from now on; an empty one restores
-// the FFmpeg reader. Call it before any window reports (tests and tools only).
+// the isolated reader. Call it before any window reports (tests and tools only).
 void SetMediaReaderFactory(MediaReaderFactory factory);
 
-// The FFmpeg reader for `ref`: what the default factory makes.
+// The isolated reader for `ref`, with the installed helper: what the default factory makes.
+std::unique_ptr<MediaReader> OpenIsolatedReader(const entry_ref& ref);
+
+// The FFmpeg reader in this process, for `ref` opened as the isolated reader opens it. Only
+// in programs that link the FFmpeg reader (the helper, tests, fuzz targets, benchmarks).
 std::unique_ptr<MediaReader> OpenFFmpegReader(const entry_ref& ref);

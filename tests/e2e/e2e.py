@@ -709,7 +709,7 @@ def slow_report_leaves_other_windows_working(s):
     s.key("ctrl+n")
     second = program.wait_new_window({first.id})
     s.drag_files([s.media["held"]], s.view_point(second, [first]),
-                 ("the held file's first read",
+                 ("the held file's first open",
                   lambda: os.path.exists(os.path.join(hold, "entered")), 10))
     # The second window is busy with its report; the first takes a drop and shows its own.
     quick = s.media["quick"]

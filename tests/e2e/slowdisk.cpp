@@ -1,14 +1,16 @@
-// Makes one file read like a file on a stalled disk, for the end-to-end suite: preloaded
-// into the program (LD_PRELOAD), it holds the first read of the file whose name is
+// Makes one file open like a file on a stalled disk, for the end-to-end suite: preloaded
+// into the program (LD_PRELOAD), it holds the first open of the file whose leaf name is
 // VANTORA_E2E_HOLD_NAME until VANTORA_E2E_HOLD_DIR/release exists (60 s at most). It writes
 // VANTORA_E2E_HOLD_DIR/entered when it starts holding, so the suite knows the report is
-// under way. Every other read goes straight through.
+// under way. The open is what the program itself still does: the reads happen in its
+// parsing helper, which starts with an empty environment, out of this library's reach.
+// Every other open goes straight through.
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -30,17 +32,11 @@ Function Next(const char* name)
 	return function;
 }
 
-bool IsHeldFile(int fd)
+bool IsHeldPath(const char* path)
 {
 	const char* name = std::getenv("VANTORA_E2E_HOLD_NAME");
-	if (name == nullptr || *name == '\0')
+	if (name == nullptr || *name == '\0' || path == nullptr)
 		return false;
-	char path[PATH_MAX];
-	const std::string link = "/proc/self/fd/" + std::to_string(fd);
-	const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
-	if (length <= 0)
-		return false;
-	path[length] = '\0';
 	const char* slash = std::strrchr(path, '/');
 	return std::strcmp(slash != nullptr ? slash + 1 : path, name) == 0;
 }
@@ -60,35 +56,63 @@ void Hold()
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
-// Called before each read: holds the first read of the held file.
-void MaybeHold(int fd)
+// Called before each open: holds the first open of the held file.
+void MaybeHold(const char* path)
 {
-	if (sHeld.load() || !IsHeldFile(fd) || sHeld.exchange(true))
+	if (sHeld.load() || !IsHeldPath(path) || sHeld.exchange(true))
 		return;
 	const int saved = errno;
 	Hold();
 	errno = saved;
 }
 
+mode_t ModeOf(int flags, va_list args)
+{
+	return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
+}
+
 }  // namespace
 
-extern "C" ssize_t read(int fd, void* buffer, size_t count)
+extern "C" int open(const char* path, int flags, ...)
 {
-	static const auto real = Next<ssize_t (*)(int, void*, size_t)>("read");
-	MaybeHold(fd);
-	return real(fd, buffer, count);
+	va_list args;
+	va_start(args, flags);
+	const mode_t mode = ModeOf(flags, args);
+	va_end(args);
+	static const auto real = Next<int (*)(const char*, int, ...)>("open");
+	MaybeHold(path);
+	return real(path, flags, mode);
 }
 
-extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset)
+extern "C" int open64(const char* path, int flags, ...)
 {
-	static const auto real = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
-	MaybeHold(fd);
-	return real(fd, buffer, count, offset);
+	va_list args;
+	va_start(args, flags);
+	const mode_t mode = ModeOf(flags, args);
+	va_end(args);
+	static const auto real = Next<int (*)(const char*, int, ...)>("open64");
+	MaybeHold(path);
+	return real(path, flags, mode);
 }
 
-extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset)
+extern "C" int openat(int dir, const char* path, int flags, ...)
 {
-	static const auto real = Next<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
-	MaybeHold(fd);
-	return real(fd, buffer, count, offset);
+	va_list args;
+	va_start(args, flags);
+	const mode_t mode = ModeOf(flags, args);
+	va_end(args);
+	static const auto real = Next<int (*)(int, const char*, int, ...)>("openat");
+	MaybeHold(path);
+	return real(dir, path, flags, mode);
+}
+
+extern "C" int openat64(int dir, const char* path, int flags, ...)
+{
+	va_list args;
+	va_start(args, flags);
+	const mode_t mode = ModeOf(flags, args);
+	va_end(args);
+	static const auto real = Next<int (*)(int, const char*, int, ...)>("openat64");
+	MaybeHold(path);
+	return real(dir, path, flags, mode);
 }

@@ -23,7 +23,7 @@ public:
 				std::unique_lock guard(fMutex);
 				fReleased.wait_for(guard, std::chrono::seconds(10), [this] { return fRelease; });
 			}
-			return OpenFFmpegReader(ref);
+			return OpenIsolatedReader(ref);
 		});
 	}
 	~SlowOpening()

@@ -197,7 +197,7 @@ ToolRun ReportWithFailingReads(const fs::path& path, long long after, int error)
 		"VANTORA_FAULT_ERRNO=" + std::to_string(error), // Under AddressSanitizer the preloaded library comes before the sanitizer's runtime,
 		// as intended.
 		AsanOptionsWith("verify_asan_link_order=0")};
-	return RunReportTool({path.string()}, options);
+	return RunProgram({VANTORA_INPROCESS_REPORT, path.string()}, options);
 }
 
 TEST_P(ReadFails, IsAnInputOutputError)
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(HostileSet, ReadFails, ::testing::ValuesIn(kFailingRead
 TEST(ReadFailsControl, ABudgetBeyondTheFileChangesNothing)
 {
 	const fs::path path = Hostile("plain/plain.ts");
-	const ToolRun plain = RunReportTool({path.string()});
+	const ToolRun plain = RunProgram({VANTORA_INPROCESS_REPORT, path.string()});
 	const ToolRun shimmed = ReportWithFailingReads(path, 1 << 30, EIO);
 	EXPECT_EQ(plain.exitCode, 0) << plain.err;
 	EXPECT_EQ(shimmed.exitCode, 0) << shimmed.err;

@@ -1,6 +1,8 @@
-// Only the dropped file is read, as strace sees the real reporter: from the moment it opens
-// the dropped file on, it opens no other path, makes no socket, connects nowhere and starts
-// no program, whatever the file names. Each fixture is checked the other way round too:
+// Only the dropped file is read, as strace sees the real reporter and its parsing helper:
+// from the moment the reporter opens the dropped file on, it opens nothing but that file's
+// checked inode again (through /proc/self/fd), the helper opens nothing at all (the C
+// library's own look-ups are refused by its filter), nobody makes a socket, connects or
+// starts a program, whatever the file names. Each fixture is checked the other way round too:
 // FFmpeg's own ffprobe, with its defaults (drefs enabled for the reference movie), does open
 // what the file names, so the fixture really names something to open.
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <sstream>
 #include <ostream>
 #include <string>
@@ -21,11 +25,21 @@ using namespace hostile_test;
 
 constexpr const char* kNotValid = "Not a valid media file\n";
 
-// One system call that strace logged: its name and its first text argument.
+// One system call that strace logged: who made it, its name, its first text argument and
+// its result (-1 for a failure; 0 when strace did not log it).
 struct TracedCall {
+	long pid = 0;
 	std::string name;
 	std::string path;
+	long result = 0;
 };
+
+// The result at the end of a line (" = 5", " = -1 EACCES (...)"), or 0.
+long ResultOf(const std::string& line)
+{
+	const size_t equals = line.rfind(" = ");
+	return equals == std::string::npos ? 0 : std::strtol(line.c_str() + equals + 3, nullptr, 10);
+}
 
 // The text of the C string literal strace prints at `at` (its opening quote), undone.
 std::string Unquote(const std::string& line, size_t at)
@@ -50,21 +64,35 @@ std::string Unquote(const std::string& line, size_t at)
 std::vector<TracedCall> ParseTrace(const std::string& log)
 {
 	std::vector<TracedCall> calls;
+	std::map<long, size_t> unfinished;  // per process, its call that another one interrupted
 	std::istringstream lines(log);
 	std::string line;
 	while (std::getline(lines, line)) {
+		const long pid = std::strtol(line.c_str(), nullptr, 10);
 		size_t at = 0;
 		while (at < line.size() && (std::isdigit(static_cast<unsigned char>(line[at])) || line[at] == ' '))
 			++at;
+		if (line.compare(at, 4, "<...") == 0) {
+			// A resumed call was logged when it began; here is its result.
+			if (const auto it = unfinished.find(pid); it != unfinished.end()) {
+				calls[it->second].result = ResultOf(line);
+				unfinished.erase(it);
+			}
+			continue;
+		}
 		const size_t paren = line.find('(', at);
-		if (paren == std::string::npos || line.compare(at, 4, "<...") == 0)
-			continue;  // a resumed call was logged when it began
-		TracedCall call{line.substr(at, paren - at), {}};
+		if (paren == std::string::npos)
+			continue;
+		TracedCall call{pid, line.substr(at, paren - at), {}, 0};
 		if (call.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos)
 			continue;  // signals, exits
 		const size_t quote = line.find('"', paren);
 		if (quote != std::string::npos)
 			call.path = Unquote(line, quote);
+		if (line.find("<unfinished ...>") != std::string::npos)
+			unfinished[pid] = calls.size();
+		else
+			call.result = ResultOf(line);
 		calls.push_back(call);
 	}
 	return calls;
@@ -131,19 +159,34 @@ protected:
 	fs::path fLogDir;
 };
 
-void ExpectOnlyTheDroppedFile(const std::vector<TracedCall>& fromOpen, const std::vector<TracedCall>& all,
-	const std::string& path)
+// From the first open of the dropped file on: the reporter (the process that made that
+// open) opens only the dropped files and the inodes their opens gave (/proc/self/fd/N);
+// every other process (the helper) opens nothing, each attempt refused.
+void ExpectOnlyTheDroppedFiles(const std::vector<TracedCall>& fromOpen,
+	const std::vector<TracedCall>& all, const std::set<std::string>& paths)
 {
-	ASSERT_FALSE(fromOpen.empty()) << "the trace shows no open of " << path;
+	ASSERT_FALSE(fromOpen.empty()) << "the trace shows no open of " << *paths.begin();
+	const long reporter = fromOpen.front().pid;
+	std::set<std::string> located;  // the reporter's checked inodes, by their /proc path
 	for (const auto& call : fromOpen) {
-		if (IsOpen(call)) {
-			EXPECT_EQ(call.path, path) << "opened after the dropped file";
+		if (IsOpen(call) && call.pid != reporter) {
+			EXPECT_EQ(call.result, -1) << "the helper opened " << call.path;
+		} else if (IsOpen(call) && paths.contains(call.path)) {
+			located.insert("/proc/self/fd/" + std::to_string(call.result));
+		} else if (IsOpen(call)) {
+			EXPECT_TRUE(located.contains(call.path)) << "opened after the dropped file: " << call.path;
 		}
 		EXPECT_NE(call.name, "execve") << "started " << call.path;
 	}
 	for (const auto& call : all) {
 		EXPECT_FALSE(IsNetwork(call)) << call.name << " while reporting";
 	}
+}
+
+void ExpectOnlyTheDroppedFile(const std::vector<TracedCall>& fromOpen, const std::vector<TracedCall>& all,
+	const std::string& path)
+{
+	ExpectOnlyTheDroppedFiles(fromOpen, all, {path});
 }
 
 TEST_F(Traced, PlainFileIsOpenedAndReported)
@@ -154,6 +197,37 @@ TEST_F(Traced, PlainFileIsOpenedAndReported)
 	EXPECT_EQ(run.exitCode, 0) << run.err;
 	EXPECT_EQ(run.out.rfind("BMediaFile info :\n", 0), 0u) << run.out;
 	ExpectOnlyTheDroppedFile(FromOpenOf(calls, path), calls, path);
+}
+
+// Every media fixture in one run: the kept helper is started, and confined, before the first
+// open; from then on it opens nothing, whatever it parses.
+TEST_F(Traced, HelperOpensNothingOnAnyFixture)
+{
+	std::vector<std::string> program = {VANTORA_REPORT_TOOL};
+	std::set<std::string> paths;
+	for (const auto& entry : fs::directory_iterator(VANTORA_FIXTURE_DIR)) {
+		if (entry.is_regular_file()) {
+			program.push_back(entry.path().string());
+			paths.insert(entry.path().string());
+		}
+	}
+	ASSERT_GT(paths.size(), 20u);
+	ToolRun run;
+	const auto calls = Trace(program, VANTORA_FIXTURE_DIR, &run);
+	ASSERT_FALSE(run.timedOut);
+	EXPECT_NE(run.out.find("BMediaFile info :\n"), std::string::npos);
+	size_t first = calls.size();
+	for (size_t i = 0; i < calls.size(); ++i) {
+		if (IsOpen(calls[i]) && paths.contains(calls[i].path)) {
+			first = i;
+			break;
+		}
+	}
+	ExpectOnlyTheDroppedFiles({calls.begin() + static_cast<std::ptrdiff_t>(std::min(first, calls.size())), calls.end()},
+		calls, paths);
+	// The helper ran, started by the reporter.
+	EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+		[&](const TracedCall& call) { return call.name == "execve" && call.path.ends_with("vantora-probe"); }));
 }
 
 struct NamingFile {

@@ -18,6 +18,8 @@ extern "C" {
 
 #include "../unit/printable_check.h"
 #include "ReportFile.h"
+#include "kit/Entry.h"
+#include "media/MediaReader.h"
 #include "hostile_support.h"
 #include "media_support.h"
 
@@ -147,9 +149,15 @@ TEST(RefusedFileControl, TheY4MBeforeItsSizeChangedIsReported)
 
 // Probing must hold the whole ID3 tag, with its picture of about 1 MB. With FFmpeg's
 // allocations capped below that, as a reader's memory limit caps them, the allocation is
-// refused: "Cannot allocate memory". Without the cap the file is an MP3.
+// refused: "Cannot allocate memory". Without the cap the file is an MP3. The cap is this
+// process's, so the reader runs here.
 TEST(AllocationRefused, IsCannotAllocateMemory)
 {
+	SetMediaReaderFactory(
+		[](const entry_ref& ref) -> std::unique_ptr<MediaReader> { return OpenFFmpegReader(ref); });
+	const struct Restore {
+		~Restore() { SetMediaReaderFactory({}); }
+	} restore;
 	const std::string path = Hostile("headers/cover-1mb.mp3").string();
 	ASSERT_EQ(MakeFileReport(path).status, B_OK);
 	av_max_alloc(512 * 1024);

@@ -1,5 +1,6 @@
 // Quitting while reports run: the idle windows and the About box close at once, each
-// reporting window right after its report, and Run (and the program's main path) returns.
+// reporting window right after the work at hand, its parse cut short, and Run (and the
+// program's main path) returns.
 #include "VantoraMain.h"
 #include "load_support.h"
 
@@ -76,7 +77,7 @@ bool AllGone(const Running& running, const BMessenger& app)
 
 class QuitWhileReporting : public AppTest, public testing::WithParamInterface<QuitBy> {};
 
-TEST_P(QuitWhileReporting, ClosesTheRestAtOnceEachReportingWindowAfterItsReportAndRunReturns)
+TEST_P(QuitWhileReporting, ClosesTheRestAtOnceCutsTheHeldReportsShortAndRunReturns)
 {
 	const int count = 50;
 	NamedCopies copies;
@@ -104,10 +105,10 @@ TEST_P(QuitWhileReporting, ClosesTheRestAtOnceEachReportingWindowAfterItsReportA
 		readers.Release();
 		EXPECT_TRUE(AllGone(running, appMessenger));
 	});
-	// Run has returned: every window is gone, and every report ran to its end first.
+	// Run has returned: every window is gone, and every report was cut short before its parse.
 	EXPECT_TRUE(stillThereWhileHeld);
 	EXPECT_EQ(app.CountWindows(), 0);
-	EXPECT_EQ(readers.ledger.released.load(), count);
+	EXPECT_EQ(readers.ledger.released.load(), 0);
 	EXPECT_EQ(readers.ledger.destroyed.load(), count);
 	EXPECT_FALSE(readers.ledger.gateTimedOut.load());
 }
@@ -175,7 +176,7 @@ TEST_F(QuitFromMain, ReturnsZeroWhenQuitWhileReportsRun)
 	const int status = VantoraMain();
 	EXPECT_EQ(status, 0);
 	EXPECT_EQ(be_app, nullptr);
-	EXPECT_EQ(readers.ledger.released.load(), count);
+	EXPECT_EQ(readers.ledger.released.load(), 0);
 	EXPECT_EQ(readers.ledger.destroyed.load(), count);
 }
 

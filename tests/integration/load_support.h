@@ -75,7 +75,7 @@ private:
 	ReaderLedger* fLedger;
 };
 
-// Installs the counted FFmpeg reader for its lifetime. Files whose leaf name starts with
+// Installs the counted (isolated) reader for its lifetime. Files whose leaf name starts with
 // `heldPrefix` wait at the gate before they are opened, until Release() (or a minute, which
 // a test reports as a failure: the gate never hangs a run).
 class GatedReaders {
@@ -85,7 +85,7 @@ public:
 		SetMediaReaderFactory([this](const entry_ref& ref) -> std::unique_ptr<MediaReader> {
 			if (!fPrefix.empty() && ref.name().rfind(fPrefix, 0) == 0)
 				Wait();
-			return std::make_unique<CountedReader>(OpenFFmpegReader(ref), &ledger);
+			return std::make_unique<CountedReader>(OpenIsolatedReader(ref), &ledger);
 		});
 	}
 	~GatedReaders()

@@ -98,7 +98,7 @@ enum class CloseBy { Shortcut, CloseBox, QuitRequest };
 
 class ClosingWindows : public AppTest, public testing::WithParamInterface<CloseBy> {};
 
-TEST_P(ClosingWindows, CloseAfterTheirReportsAndAreCountedOnce)
+TEST_P(ClosingWindows, CloseOnceTheirReportsAreCutShortAndAreCountedOnce)
 {
 	const int closing = 20;
 	NamedCopies copies;
@@ -154,8 +154,9 @@ TEST_P(ClosingWindows, CloseAfterTheirReportsAndAreCountedOnce)
 			EXPECT_FALSE(window.messenger.IsValid());
 			EXPECT_TRUE(WaitFor([&] { return window.Native() == nullptr; }));
 		}
-		// Every report ran to its end (its tracks released) and freed its file.
-		EXPECT_EQ(readers.ledger.released.load(), closing);
+		// Every report was cut short, its window being asked to close before its parse began
+		// (no tracks to release), and freed its file.
+		EXPECT_EQ(readers.ledger.released.load(), 0);
 		EXPECT_EQ(readers.ledger.destroyed.load(), closing);
 		EXPECT_FALSE(readers.ledger.gateTimedOut.load());
 
@@ -200,7 +201,8 @@ TEST_F(ManyWindows, ClosingEveryMainWindowBehindItsReportEndsTheProgramAboutBoxA
 	});
 	EXPECT_EQ(app.WindowCount(), 0);
 	EXPECT_EQ(app.CountWindows(), 0);
-	EXPECT_EQ(readers.ledger.released.load(), count);
+	// Each window closing, its report was cut short instead of parsed.
+	EXPECT_EQ(readers.ledger.released.load(), 0);
 	EXPECT_EQ(readers.ledger.destroyed.load(), count);
 }
 

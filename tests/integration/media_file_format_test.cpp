@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "media/FileOpening.h"
 #include "media/ffmpeg/SafeInput.h"
 #include "media_support.h"
 
@@ -175,8 +176,11 @@ TEST(SubtitleTrackTest, SubRipInMatroskaIsText)
 // nothing. Only a decoder would have told its size.
 TEST(AttachmentTest, CoverArtIsNotDecodedWhileProbing)
 {
+	OpenedFile file = OpenMediaFile(Fixture("mp3-cover-art.mp3"));
+	ASSERT_EQ(file.status, B_OK);
 	status_t status = B_ERROR;
-	const auto input = MediaInput::Open(Fixture("mp3-cover-art.mp3"), &status);
+	const auto input =
+		MediaInput::Open(std::move(file.fd), file.size, "mp3-cover-art.mp3", &status);
 	ASSERT_EQ(status, B_OK);
 	const AVFormatContext& format = *input->Format();
 	int pictures = 0;

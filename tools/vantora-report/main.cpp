@@ -8,6 +8,7 @@
 
 #include "ReportFile.h"
 #include "kit/PrintableText.h"
+#include "media/IsolatedReader.h"
 
 namespace {
 
@@ -66,6 +67,11 @@ int main(int argc, char** argv)
 		return kUsageError;
 	}
 
+	// The parsing helper goes with the reporter, whichever way it ends.
+	struct HelpersEnded {
+		~HelpersEnded() { EndKeptHelpers(); }
+	} helpersEnded;
+
 	const bool headers = files.size() > 1;
 	int result = kAllReported;
 	for (const auto& path : files) {
@@ -82,8 +88,13 @@ int main(int argc, char** argv)
 			return kSomeNotReported;
 		}
 		if (report.status != B_OK) {
-			std::fprintf(stderr, "vantora-report: %s: not a valid media file (%s)\n",
-				PrintableText(path).c_str(), std::strerror(report.status));
+			// The parser's own failure (a crash, the deadline) says more than its status.
+			if (!report.failure.empty())
+				std::fprintf(stderr, "vantora-report: %s: not a valid media file: %s\n",
+					PrintableText(path).c_str(), report.failure.c_str());
+			else
+				std::fprintf(stderr, "vantora-report: %s: not a valid media file (%s)\n",
+					PrintableText(path).c_str(), std::strerror(report.status));
 			result = kSomeNotReported;
 		}
 	}

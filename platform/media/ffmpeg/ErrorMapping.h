@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kit/SupportDefs.h"
+#include "media/ReaderStatus.h"
 
 // The status for a negative AVERROR code; B_OK for 0 or more.
 status_t StatusFromAVError(int averror);
@@ -15,13 +16,3 @@ status_t StatusFromAVError(int averror);
 // 65535x65535 gives EINVAL + 6, which reads "Device or resource busy"), so they read as
 // "Bad message". FFmpeg's own codes mean what StatusFromAVError says.
 status_t StatusFromParseError(int averror);
-
-// Statuses the reader gives for its own refusals.
-constexpr status_t kStatusNotRegularFile = ENOTSUP;  // "Operation not supported"
-constexpr status_t kStatusEmptyFile = ENODATA;       // "No data available"
-constexpr status_t kStatusNoStreams = ENODATA;
-constexpr status_t kStatusUnknownFormat = EMEDIUMTYPE;  // "Wrong medium type"
-constexpr status_t kStatusRefusedFormat = EPERM;        // "Operation not permitted"
-constexpr status_t kStatusTimedOut = ETIME;             // "Timer expired"
-constexpr status_t kStatusNoDecoder = ENOTSUP;
-constexpr status_t kStatusNoCodec = ENODATA;

@@ -5,14 +5,16 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/Entry.h"
+#include "media/FileOpening.h"
 #include "media/ffmpeg/FFmpegOwners.h"
+#include "media/ffmpeg/FFmpegReader.h"
 #include "media/ffmpeg/FileFormatInfo.h"
 #include "media/ffmpeg/FormatMapping.h"
 #include "media/ffmpeg/PacketScan.h"
-#include "media/MediaLibraries.h"
 #include "media/MediaReader.h"
 #include "media/ffmpeg/SafeInput.h"
 #include "media/ffmpeg/TrackFormat.h"
@@ -122,13 +124,12 @@ private:
 
 class FFmpegReader : public MediaReader {
 public:
-	explicit FFmpegReader(const entry_ref& ref)
+	explicit FFmpegReader(status_t openStatus) : fStatus(openStatus) {}
+
+	FFmpegReader(UniqueFd fd, int64 size, const std::string& name)
 	{
-		fStatus = MediaLibrariesStatus();
-		if (fStatus != B_OK)
-			return;
 		SilenceFFmpegLog();
-		fInput = MediaInput::Open(ref.path, &fStatus);
+		fInput = MediaInput::Open(std::move(fd), size, name, &fStatus);
 		if (fStatus != B_OK)
 			return;
 		NameRifxSamplesBigEndian(*fInput);
@@ -138,7 +139,7 @@ public:
 				fTracks.push_back(format.streams[i]);
 		}
 		fCopyright = CopyrightOf(format);
-		fFileFormat = FileFormatOf(format, ref.path);
+		fFileFormat = FileFormatOf(format, name);
 		fScan = ScanPackets(*fInput);
 	}
 
@@ -182,7 +183,15 @@ private:
 
 }  // namespace
 
+std::unique_ptr<MediaReader> OpenFFmpegReader(UniqueFd fd, int64 size, const std::string& name)
+{
+	return std::make_unique<FFmpegReader>(std::move(fd), size, name);
+}
+
 std::unique_ptr<MediaReader> OpenFFmpegReader(const entry_ref& ref)
 {
-	return std::make_unique<FFmpegReader>(ref);
+	OpenedFile file = OpenMediaFile(ref.path);
+	if (file.status != B_OK)
+		return std::make_unique<FFmpegReader>(file.status);
+	return OpenFFmpegReader(std::move(file.fd), file.size, ref.name());
 }

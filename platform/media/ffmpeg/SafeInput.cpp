@@ -1,7 +1,5 @@
 #include "media/ffmpeg/SafeInput.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -68,13 +66,6 @@ status_t CheckNotTextSideFile(const AVIOContext& io)
 	return B_OK;
 }
 
-status_t StatusFromFileType(mode_t mode)
-{
-	if (S_ISREG(mode))
-		return B_OK;
-	return S_ISDIR(mode) ? EISDIR : kStatusNotRegularFile;
-}
-
 // FFmpeg sees only "media.<extension>": enough for extension hints while probing, and no
 // path from which a demuxer could derive other files to look at.
 std::string ProbeName(const std::string& path)
@@ -128,13 +119,14 @@ bool IsTrack(const AVStream& stream)
 		&& stream.codecpar->codec_type != AVMEDIA_TYPE_ATTACHMENT;
 }
 
-std::unique_ptr<MediaInput> MediaInput::Open(const std::string& path, status_t* status)
+std::unique_ptr<MediaInput> MediaInput::Open(UniqueFd fd, int64 size, const std::string& name,
+	status_t* status)
 {
 	std::unique_ptr<MediaInput> input(new MediaInput);
 	input->fDeadline = std::chrono::steady_clock::now() + kProbeDeadline;
-	*status = input->OpenFile(path);
-	if (*status == B_OK)
-		*status = input->OpenFormat(path);
+	input->fFd = std::move(fd);
+	input->fSize = size;
+	*status = input->fFd.IsValid() && size > 0 ? input->OpenFormat(name) : B_BAD_VALUE;
 	if (*status != B_OK)
 		input.reset();
 	return input;
@@ -144,37 +136,9 @@ MediaInput::~MediaInput()
 {
 	fFormat.reset();
 	fIO.reset();
-	if (fFd >= 0)
-		close(fFd);
 }
 
-status_t MediaInput::OpenFile(const std::string& path)
-{
-	// Look before opening, so a device or a FIFO is never opened at all; look again at
-	// what was opened, in case the name changed in between.
-	struct stat info {};
-	if (stat(path.c_str(), &info) != 0)
-		return errno;
-	if (const status_t status = StatusFromFileType(info.st_mode); status != B_OK)
-		return status;
-
-	fFd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-	if (fFd < 0)
-		return errno;
-	if (fstat(fFd, &info) != 0)
-		return errno;
-	if (const status_t status = StatusFromFileType(info.st_mode); status != B_OK)
-		return status;
-	const int flags = fcntl(fFd, F_GETFL);
-	if (flags < 0 || fcntl(fFd, F_SETFL, flags & ~O_NONBLOCK) < 0)
-		return errno;
-	if (info.st_size == 0)
-		return kStatusEmptyFile;
-	fSize = info.st_size;
-	return B_OK;
-}
-
-status_t MediaInput::OpenFormat(const std::string& path)
+status_t MediaInput::OpenFormat(const std::string& fileName)
 {
 	AVBufferPtr buffer(static_cast<unsigned char*>(av_malloc(kIOBufferSize)));
 	if (!buffer)
@@ -192,7 +156,7 @@ status_t MediaInput::OpenFormat(const std::string& path)
 	format->io_open = &RefuseNestedOpen;
 	format->interrupt_callback = {&Interrupted, this};
 
-	const std::string name = ProbeName(path);
+	const std::string name = ProbeName(fileName);
 	const AVInputFormat* demuxer = nullptr;
 	const int score = av_probe_input_buffer2(fIO.get(), &demuxer, name.c_str(), format.get(), 0,
 		static_cast<unsigned>(kProbeSize));
@@ -259,7 +223,7 @@ bool MediaInput::StartsWith(std::string_view magic) const
 	char head[16] = {};
 	if (magic.size() > sizeof(head))
 		return false;
-	const ssize_t count = pread(fFd, head, magic.size(), 0);
+	const ssize_t count = pread(fFd.Get(), head, magic.size(), 0);
 	return count == static_cast<ssize_t>(magic.size()) && magic == std::string_view(head, magic.size());
 }
 
@@ -276,7 +240,7 @@ int MediaInput::Read(void* opaque, uint8_t* buffer, int size)
 	if (input->Expired())
 		return AVERROR_EXIT;
 	for (;;) {
-		const ssize_t count = read(input->fFd, buffer, static_cast<size_t>(size));
+		const ssize_t count = read(input->fFd.Get(), buffer, static_cast<size_t>(size));
 		if (count > 0)
 			return static_cast<int>(count);
 		if (count == 0)
@@ -295,7 +259,7 @@ int64_t MediaInput::Seek(void* opaque, int64_t offset, int whence)
 	whence &= ~AVSEEK_FORCE;
 	if (whence == AVSEEK_SIZE)
 		return input->fSize;
-	const off_t position = lseek(input->fFd, static_cast<off_t>(offset), whence);
+	const off_t position = lseek(input->fFd.Get(), static_cast<off_t>(offset), whence);
 	return position < 0 ? AVERROR(errno) : static_cast<int64_t>(position);
 }
 

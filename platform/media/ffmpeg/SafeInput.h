@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "kit/SupportDefs.h"
+#include "media/UniqueFd.h"
 #include "media/ffmpeg/FFmpegOwners.h"
 
 // Whether a stream is one of the file's tracks: cover art and attached files (fonts) are
@@ -17,8 +18,11 @@ bool IsTrack(const AVStream& stream);
 
 class MediaInput {
 public:
-	// The opened and probed file, or null with `*status` telling why not.
-	static std::unique_ptr<MediaInput> Open(const std::string& path, status_t* status);
+	// The probed file, or null with `*status` telling why not. `fd` is a regular file of
+	// `size` bytes opened for reading (FileOpening.h); `name` is its leaf name, whose
+	// extension hints at the format.
+	static std::unique_ptr<MediaInput> Open(UniqueFd fd, int64 size, const std::string& name,
+		status_t* status);
 
 	~MediaInput();
 	MediaInput(const MediaInput&) = delete;
@@ -47,8 +51,7 @@ public:
 private:
 	MediaInput() = default;
 
-	status_t OpenFile(const std::string& path);
-	status_t OpenFormat(const std::string& path);
+	status_t OpenFormat(const std::string& name);
 	// True once the deadline has passed; from then on every read and wait is cut short.
 	bool Expired();
 
@@ -57,7 +60,7 @@ private:
 	static int Interrupted(void* opaque);
 	static int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
 
-	int fFd = -1;
+	UniqueFd fFd;
 	int64 fSize = 0;
 	int64 fHeaderEnd = 0;
 	std::chrono::steady_clock::time_point fDeadline;

@@ -24,10 +24,20 @@ Function Next(const char* name)
 	return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+// The file itself, or a watched descriptor of it reopened through /proc/self/fd (how the
+// reader opens the inode it checked).
 bool IsFaultyPath(const char* path)
 {
 	const char* faulty = std::getenv("VANTORA_FAULT_PATH");
-	return faulty != nullptr && path != nullptr && std::strcmp(path, faulty) == 0;
+	if (faulty == nullptr || path == nullptr)
+		return false;
+	if (std::strcmp(path, faulty) == 0)
+		return true;
+	constexpr char kSelf[] = "/proc/self/fd/";
+	if (std::strncmp(path, kSelf, sizeof(kSelf) - 1) != 0)
+		return false;
+	const int fd = std::atoi(path + sizeof(kSelf) - 1);
+	return fd >= 0 && fd < kMaxFd && gWatched[fd];
 }
 
 long long Budget()

@@ -1,0 +1,438 @@
+#include "media/IsolatedReader.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "kit/Entry.h"
+#include "kit/Interruptible.h"
+#include "media/FileOpening.h"
+#include "media/MediaRecords.h"
+#include "media/ProbeHelper.h"
+#include "media/ProbeMessages.h"
+#include "media/ReaderStatus.h"
+
+#ifndef VANTORA_HELPER_FROM_BIN
+#error "VANTORA_HELPER_FROM_BIN: where the helper is installed, from the programs' directory"
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A kept helper is retired before its CPU limit could cut a report short.
+constexpr int32 kReportsPerHelper = 256;
+constexpr Clock::duration kBusyPerHelper = std::chrono::seconds(probe::kCpuSecondsLimit / 2);
+// A helper that ended by itself has closed its socket; its exit follows within moments.
+constexpr std::chrono::milliseconds kExitGrace{1000};
+
+// What stopped an exchange with the helper.
+enum class Step { Done, TimedOut, Cancelled, Closed, Malformed, Failed };
+
+// A failed report: its status and the words that say why.
+struct Failure {
+	status_t status;
+	std::string reason;
+};
+
+std::string Describe(const HelperEnding& ending)
+{
+	if (ending.exited) {
+		switch (ending.code) {
+			case probe::kExitNoSandbox:
+				return "parser could not enter its sandbox";
+			case probe::kExitOutOfMemory:
+				return "parser ran out of memory (limit "
+					+ std::to_string(probe::kAddressSpaceLimit >> 20) + " MB)";
+			case probe::kExitBadRequest:
+				return "parser could not read its request";
+			default:
+				return "parser stopped without answering (exit status " + std::to_string(ending.code) + ")";
+		}
+	}
+	switch (ending.code) {
+		case SIGSYS:
+			return "parser stopped by its sandbox (forbidden system call)";
+		case SIGXCPU:
+			return "parser ran out of CPU time";
+		case SIGKILL:
+			return "parser killed (signal 9)";
+		default:
+			return "parser crashed (signal " + std::to_string(ending.code) + ")";
+	}
+}
+
+std::mutex gDefaultHelperMutex;
+std::string& DefaultHelper()
+{
+	static std::string path;
+	return path;
+}
+
+Step WaitReadable(int fd, int cancel, Clock::time_point deadline)
+{
+	pollfd fds[2] = {{fd, POLLIN, 0}, {cancel, POLLIN, 0}};
+	for (;;) {
+		const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+		if (left.count() <= 0)
+			return Step::TimedOut;
+		const int ready = poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+		if (ready < 0 && errno != EINTR)
+			return Step::Failed;
+		if (ready <= 0)
+			continue;
+		if (fds[1].revents != 0)
+			return Step::Cancelled;
+		if (fds[0].revents != 0)
+			return Step::Done;
+	}
+}
+
+Step ReadExactly(int fd, uint8* out, size_t size, int cancel, Clock::time_point deadline)
+{
+	size_t got = 0;
+	while (got < size) {
+		if (const Step step = WaitReadable(fd, cancel, deadline); step != Step::Done)
+			return step;
+		const ssize_t count = recv(fd, out + got, size - got, MSG_DONTWAIT);
+		if (count == 0)
+			return Step::Closed;
+		if (count < 0) {
+			if (errno == EAGAIN || errno == EINTR)
+				continue;
+			return errno == ECONNRESET ? Step::Closed : Step::Failed;
+		}
+		got += static_cast<size_t>(count);
+	}
+	return Step::Done;
+}
+
+// One whole message of `kind` into `message`, header included.
+Step ReadMessage(int fd, probe::Kind kind, std::vector<uint8>* message, int cancel,
+	Clock::time_point deadline)
+{
+	message->assign(probe::kHeaderSize, 0);
+	if (const Step step = ReadExactly(fd, message->data(), probe::kHeaderSize, cancel, deadline);
+		step != Step::Done)
+		return step;
+	const auto length = probe::BodyLength(*message, kind);
+	if (!length)
+		return Step::Malformed;
+	message->resize(probe::kHeaderSize + *length);
+	return ReadExactly(fd, message->data() + probe::kHeaderSize, *length, cancel, deadline);
+}
+
+bool SendRequest(int socket, const probe::Request& request, int fd)
+{
+	const std::string bytes = probe::EncodeRequest(request);
+	iovec data{const_cast<char*>(bytes.data()), bytes.size()};
+	alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+	msghdr message{};
+	message.msg_iov = &data;
+	message.msg_iovlen = 1;
+	message.msg_control = control;
+	message.msg_controllen = sizeof(control);
+	cmsghdr* header = CMSG_FIRSTHDR(&message);
+	header->cmsg_level = SOL_SOCKET;
+	header->cmsg_type = SCM_RIGHTS;
+	header->cmsg_len = CMSG_LEN(sizeof(int));
+	std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
+	// Small, and sent to a helper with nothing queued: it never has to wait.
+	return sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(bytes.size());
+}
+
+// The kept helpers of one factory.
+class HelperPool {
+public:
+	explicit HelperPool(IsolatedReaderOptions options) : fOptions(std::move(options)) {}
+	~HelperPool() { EndIdle(); }
+
+	void EndIdle()
+	{
+		std::vector<std::unique_ptr<ProbeHelper>> idle;
+		{
+			std::lock_guard guard(fMutex);
+			idle.swap(fIdle);
+		}
+		for (auto& helper : idle)
+			End(std::move(helper), {});
+	}
+
+	const IsolatedReaderOptions& Options() const { return fOptions; }
+
+	std::string Program() const
+	{
+		if (!fOptions.helper.empty())
+			return fOptions.helper;
+		{
+			std::lock_guard guard(gDefaultHelperMutex);
+			if (!DefaultHelper().empty())
+				return DefaultHelper();
+		}
+		return InstalledHelperPath();
+	}
+
+	// A kept helper that is still waiting quietly, or null.
+	std::unique_ptr<ProbeHelper> TakeIdle()
+	{
+		for (;;) {
+			std::unique_ptr<ProbeHelper> helper;
+			{
+				std::lock_guard guard(fMutex);
+				if (fIdle.empty())
+					return nullptr;
+				helper = std::move(fIdle.back());
+				fIdle.pop_back();
+			}
+			// An idle helper has nothing to say: one that speaks or hung up has gone wrong.
+			pollfd quiet{helper->Socket(), POLLIN, 0};
+			if (poll(&quiet, 1, 0) == 0)
+				return helper;
+			End(std::move(helper), "parser ended while idle");
+		}
+	}
+
+	void Keep(std::unique_ptr<ProbeHelper> helper)
+	{
+		if (helper->reports < kReportsPerHelper && helper->busy < kBusyPerHelper) {
+			std::lock_guard guard(fMutex);
+			if (fIdle.size() < fOptions.keptHelpers) {
+				fIdle.push_back(std::move(helper));
+				return;
+			}
+		}
+		End(std::move(helper), {});
+	}
+
+	// Kills and reaps `helper`, and tells the options' observer how it went.
+	void End(std::unique_ptr<ProbeHelper> helper, const std::string& failure)
+	{
+		helper->Kill();
+		const auto ending = helper->Reap(std::chrono::milliseconds(100));
+		if (ending && fOptions.helperEnded)
+			fOptions.helperEnded(HelperRun{helper->reports, ending->peakKilobytes, failure});
+	}
+
+private:
+	const IsolatedReaderOptions fOptions;
+	std::mutex fMutex;
+	std::vector<std::unique_ptr<ProbeHelper>> fIdle;
+};
+
+class IsolatedReader : public MediaReader {
+public:
+	IsolatedReader(std::shared_ptr<HelperPool> pool, const entry_ref& ref) : fPool(std::move(pool))
+	{
+		const auto deadline = Clock::now() + fPool->Options().deadline;
+		const UniqueFd cancel(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+		if (!cancel.IsValid()) {
+			Fail({errno, {}});
+			return;
+		}
+		const int cancelFd = cancel.Get();
+		const BInterruptible interruptible([cancelFd] {
+			const uint64_t one = 1;
+			[[maybe_unused]] const ssize_t written = write(cancelFd, &one, sizeof(one));
+		});
+		Report(ref, cancelFd, deadline);
+	}
+
+	status_t InitCheck() const override { return fStatus; }
+	const char* Copyright() const override { return fReplay ? fReplay->Copyright() : nullptr; }
+	int32 CountTracks() const override { return fReplay ? fReplay->CountTracks() : 0; }
+	status_t GetFileFormatInfo(media_file_format* info) const override
+	{
+		return fReplay ? fReplay->GetFileFormatInfo(info) : fStatus;
+	}
+	std::unique_ptr<TrackReader> OpenTrack(int32 index) override
+	{
+		return fReplay ? fReplay->OpenTrack(index) : nullptr;
+	}
+	status_t ReleaseAllTracks() override { return fReplay ? fReplay->ReleaseAllTracks() : fStatus; }
+	std::string FailureReason() const override { return fReason; }
+
+private:
+	void Fail(Failure failure)
+	{
+		fStatus = failure.status;
+		fReason = std::move(failure.reason);
+	}
+
+	void Report(const entry_ref& ref, int cancel, Clock::time_point deadline)
+	{
+		// Asked to stop before it began (its window is closing): no helper is disturbed.
+		if (pollfd asked{cancel, POLLIN, 0}; poll(&asked, 1, 0) > 0) {
+			Fail({kStatusCancelled, "cancelled"});
+			return;
+		}
+		// The helper is there, confined, before the file is opened: from then on nothing
+		// but that file is opened.
+		std::unique_ptr<ProbeHelper> helper = fPool->TakeIdle();
+		if (!helper) {
+			helper = StartHelper(cancel, deadline);
+			if (!helper)
+				return;
+		}
+
+		OpenedFile file = OpenMediaFile(ref.path);
+		if (file.status != B_OK) {
+			fStatus = file.status;
+			fPool->Keep(std::move(helper));
+			return;
+		}
+		const auto started = Clock::now();
+		const probe::Request request{probe::RequestName(ref.path).value_or("media"), file.size};
+		if (!SendRequest(helper->Socket(), request, file.fd.Get())) {
+			GiveUp(std::move(helper), Step::Closed);
+			return;
+		}
+		file.fd.Reset();
+
+		std::vector<uint8> message;
+		const Step step = ReadMessage(helper->Socket(), probe::Kind::Answer, &message, cancel, deadline);
+		if (step != Step::Done) {
+			GiveUp(std::move(helper), step);
+			return;
+		}
+		std::optional<MediaRecords> records = probe::DecodeAnswer(message);
+		if (!records) {
+			GiveUp(std::move(helper), Step::Malformed);
+			return;
+		}
+		fStatus = records->init;
+		fReplay = ReplayRecords(std::move(*records));
+		++helper->reports;
+		helper->busy += Clock::now() - started;
+		fPool->Keep(std::move(helper));
+	}
+
+	std::unique_ptr<ProbeHelper> StartHelper(int cancel, Clock::time_point deadline)
+	{
+		const std::string program = fPool->Program();
+		int error = 0;
+		auto helper = ProbeHelper::Start(program, &error);
+		if (!helper) {
+			Fail({kStatusParserFailed,
+				"cannot start the parser " + program + " (" + std::strerror(error) + ")"});
+			return nullptr;
+		}
+		std::vector<uint8> ready;
+		const Step step = ReadMessage(helper->Socket(), probe::Kind::Ready, &ready, cancel, deadline);
+		if (step != Step::Done) {
+			GiveUp(std::move(helper), step);
+			return nullptr;
+		}
+		return helper;
+	}
+
+	// Ends a helper that cannot be used any more, and says why the report failed.
+	void GiveUp(std::unique_ptr<ProbeHelper> helper, Step step)
+	{
+		Failure failure{kStatusParserFailed, {}};
+		switch (step) {
+			case Step::TimedOut:
+				failure = {kStatusTimedOut, "timed out"};
+				break;
+			case Step::Cancelled:
+				failure = {kStatusCancelled, "cancelled"};
+				break;
+			case Step::Malformed:
+				failure = {kStatusBadAnswer, "malformed answer from the parser"};
+				break;
+			case Step::Closed: {
+				// It ended by itself: how it ended is the reason.
+				const auto ending = helper->Reap(kExitGrace);
+				failure.reason = ending ? Describe(*ending) : "parser stopped answering";
+				break;
+			}
+			case Step::Failed:
+			case Step::Done:
+				failure.reason = std::string("lost the parser's channel (") + std::strerror(errno) + ")";
+				break;
+		}
+		fPool->End(std::move(helper), failure.reason);
+		Fail(std::move(failure));
+	}
+
+	std::shared_ptr<HelperPool> fPool;
+	status_t fStatus = B_NO_INIT;
+	std::string fReason;
+	std::unique_ptr<MediaReader> fReplay;
+};
+
+}  // namespace
+
+MediaReaderFactory MakeIsolatedReaderFactory(IsolatedReaderOptions options)
+{
+	auto pool = std::make_shared<HelperPool>(std::move(options));
+	return [pool](const entry_ref& ref) -> std::unique_ptr<MediaReader> {
+		return std::make_unique<IsolatedReader>(pool, ref);
+	};
+}
+
+namespace {
+
+// Made on first use and never destroyed: reports may still run on window threads while
+// the program ends. Kept helpers see their channel close when the program goes, and end.
+const std::shared_ptr<HelperPool>& DefaultPool()
+{
+	static const auto* pool = new std::shared_ptr<HelperPool>(
+		std::make_shared<HelperPool>(IsolatedReaderOptions{}));
+	return *pool;
+}
+
+}  // namespace
+
+std::unique_ptr<MediaReader> OpenIsolatedReader(const entry_ref& ref)
+{
+	return std::make_unique<IsolatedReader>(DefaultPool(), ref);
+}
+
+void EndKeptHelpers()
+{
+	DefaultPool()->EndIdle();
+}
+
+void PrestartHelper()
+{
+	std::thread([pool = DefaultPool()] {
+		int error = 0;
+		auto helper = ProbeHelper::Start(pool->Program(), &error);
+		if (!helper)
+			return;  // the first report will say why
+		std::vector<uint8> ready;
+		const UniqueFd never(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+		if (ReadMessage(helper->Socket(), probe::Kind::Ready, &ready, never.Get(),
+				Clock::now() + kAnswerDeadline) == Step::Done)
+			pool->Keep(std::move(helper));
+	}).detach();
+}
+
+std::string InstalledHelperPath()
+{
+	char self[PATH_MAX];
+	const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+	if (length <= 0)
+		return VANTORA_HELPER_FROM_BIN;
+	std::string path(self, static_cast<size_t>(length));
+	path.resize(path.find_last_of('/') + 1);
+	return path + VANTORA_HELPER_FROM_BIN;
+}
+
+void SetDefaultHelperPath(std::string program)
+{
+	std::lock_guard guard(gDefaultHelperMutex);
+	DefaultHelper() = std::move(program);
+}

@@ -1,0 +1,23 @@
+// The statuses a reader gives for its own refusals and failures: errno values chosen for
+// the text strerror() prints. Shared by the caller's side and the FFmpeg reader.
+#pragma once
+
+#include "kit/SupportDefs.h"
+
+constexpr status_t kStatusNotRegularFile = ENOTSUP;  // "Operation not supported"
+constexpr status_t kStatusEmptyFile = ENODATA;       // "No data available"
+constexpr status_t kStatusNoStreams = ENODATA;
+constexpr status_t kStatusUnknownFormat = EMEDIUMTYPE;  // "Wrong medium type"
+constexpr status_t kStatusRefusedFormat = EPERM;        // "Operation not permitted"
+constexpr status_t kStatusTimedOut = ETIME;             // "Timer expired"
+constexpr status_t kStatusNoDecoder = ENOTSUP;
+constexpr status_t kStatusNoCodec = ENODATA;
+
+// The parsing helper failed: it crashed, was killed, broke its sandbox or could not start.
+constexpr status_t kStatusParserFailed = EIO;
+// Its answer was short or malformed.
+constexpr status_t kStatusBadAnswer = EBADMSG;
+// The report was cut short because its window closed or the program quit.
+constexpr status_t kStatusCancelled = ECANCELED;
+// The largest status a reader may give: every errno fits below it.
+constexpr status_t kLargestStatus = 4095;

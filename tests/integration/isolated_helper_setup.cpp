@@ -1,0 +1,12 @@
+// The test programs do not run beside the installed helper: their default reader starts
+// the one in the build tree.
+#include "media/IsolatedReader.h"
+
+namespace {
+
+const bool kHelperSet = [] {
+	SetDefaultHelperPath(VANTORA_PROBE_HELPER);
+	return true;
+}();
+
+}  // namespace
