@@ -2,7 +2,9 @@
 // sends, each view a widget at its frame. What the user does to it goes back as kit
 // messages: moving, resizing and activation to the window (activation is also written to
 // the shared feedback at once), the close box as a quit request, menu items, buttons and
-// Enter to their targets, drops and edits to their views. Display thread only.
+// Enter to their targets, drops and edits to their views. A drop on the window outside its
+// text view (the menu bar, the scroll bar) goes to the text view of its scroll view, as if
+// it had landed there. Display thread only.
 #pragma once
 
 #include <QPointer>
@@ -15,6 +17,7 @@
 
 class QMenuBar;
 class QShortcut;
+class TextViewWidget;
 
 class NativeWindow final : public QWidget {
 	Q_OBJECT
@@ -34,6 +37,9 @@ protected:
 	void resizeEvent(QResizeEvent* event) override;
 	void changeEvent(QEvent* event) override;
 	void closeEvent(QCloseEvent* event) override;
+	void dragEnterEvent(QDragEnterEvent* event) override;
+	void dragMoveEvent(QDragMoveEvent* event) override;
+	void dropEvent(QDropEvent* event) override;
 
 private:
 	struct Entry {
@@ -51,11 +57,13 @@ private:
 	void PostFrame(uint32 what);
 	void PressDefaultButton();
 	void Invoke(int64 token, size_t index);
+	TextViewWidget* DropView() const;
 
 	BMessenger fWindow;
 	std::shared_ptr<WindowFeedback> fFeedback;
 	int64 fRootToken = 0;
 	int64 fDefaultButton = 0;
+	int64 fDropView = 0;  // the text view a scroll view shows, if any
 	bool fShown = false;
 	std::map<int64, Entry> fViews;
 	QShortcut* fReturn;
