@@ -164,9 +164,8 @@ std::optional<BMessage> TextViewWidget::DropMessage(const QMimeData* mime)
 	if (mime == nullptr || !mime->hasFormat(kUriList))
 		return drop;
 	// Another program's list is fetched from it now, inside the drop. No program offers an
-	// empty one, so an empty answer is a fetch that failed: Qt's X11 drop data says nothing
-	// more than that. The first fetch of a connection is the one seen to fail; asked again
-	// within the same drop, the source answers.
+	// empty one, so an empty answer is a fetch that failed (Qt's X11 drop data says no
+	// more). The source serves it for as long as the drop lasts: ask once more, then refuse.
 	QByteArray list = mime->data(kUriList);
 	if (list.isEmpty())
 		list = mime->data(kUriList);

@@ -5,7 +5,9 @@ the keyboard, a drag from another program, the clipboard and the desktop's e-mai
 
     tests/e2e/e2e.py BUILD_DIR [--mode bare|openbox|all] [--only NAME]...
 
-Media files, logs and screenshots go to BUILD_DIR/e2e/. One line per test, then
+With VANTORA_E2E_SOAK=N, first_drop_on_fresh_windows is a soak of N fresh windows per mode
+(VANTORA_E2E_SOAK_LOAD busy processes, one per core by default). Media files, logs and
+screenshots go to BUILD_DIR/e2e/. One line per test, then
 "N passed, N failed"; the exit status is 1 when any test failed, 2 when the suite could
 not start. Only the standard library is used.
 """
