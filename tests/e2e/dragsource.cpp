@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <xcb/xcb.h>
 
 namespace {
@@ -145,11 +146,12 @@ protected:
 		auto* mime = new QMimeData;
 		mime->setUrls(fUrls);
 		drag->setMimeData(mime);
-		bool accepted = false;
-		connect(drag, &QDrag::actionChanged, this, [&accepted](Qt::DropAction action) {
-			if (action == Qt::IgnoreAction || accepted)
+		// Qt keeps the drag until the target is done with it, after exec has returned.
+		auto accepted = std::make_shared<bool>(false);
+		connect(drag, &QDrag::actionChanged, this, [accepted](Qt::DropAction action) {
+			if (action == Qt::IgnoreAction || *accepted)
 				return;
-			accepted = true;
+			*accepted = true;
 			Say(QStringLiteral("accepted %1").arg(static_cast<int>(action)));
 		});
 		Say(QStringLiteral("dragging"));
