@@ -250,5 +250,9 @@ foreach(_library avutil avcodec avformat)
 endforeach()
 add_library(vantora_ffmpeg INTERFACE)
 target_link_libraries(vantora_ffmpeg INTERFACE vantora_ffmpeg_avformat)
+# For the package's copyright file.
+list(JOIN _ffmpeg_configure " " VANTORA_FFMPEG_CONFIGURE)
+file(STRINGS "${_ffmpeg_tree}/configure" _year REGEX "^#define CONFIG_THIS_YEAR [0-9]+")
+string(REGEX REPLACE "[^0-9]" "" VANTORA_FFMPEG_YEAR "${_year}")
 set(VANTORA_FFMPEG_DESCRIPTION
   "FFmpeg ${VANTORA_FFMPEG_UPSTREAM_VERSION} (Debian ${VANTORA_FFMPEG_DEBIAN_VERSION}), bundled, from ${VANTORA_FFMPEG_BUILD_DIR}")

@@ -7,9 +7,12 @@ packages=(
   build-essential cmake ninja-build pkg-config clang
   qt6-base-dev libgl-dev libxcb1-dev libfontconfig-dev qt6-wayland
   libavformat-dev libavcodec-dev libavutil-dev ffmpeg
+  # The bundled FFmpeg: its source package fetched by apt and unpacked by dpkg-source, its
+  # assembly, and the compression libraries it reads compressed headers and tracks with.
+  dpkg-dev debian-archive-keyring xz-utils nasm zlib1g-dev libbz2-dev liblzma-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip x11-utils
-  dpkg-dev desktop-file-utils appstream librsvg2-bin man-db groff-base
+  desktop-file-utils appstream librsvg2-bin man-db groff-base
   libclang-rt-14-dev llvm-14 strace perl
   openbox imagemagick xdg-utils libfile-mimeinfo-perl python3 fonts-dejavu-core
 )
