@@ -32,16 +32,18 @@ set(_ffmpeg_left_out_demuxers
 list(JOIN _ffmpeg_left_out_demuxers "," _ffmpeg_left_out_demuxers)
 
 # Reading only: every demuxer, parser, bitstream filter and native decoder, nothing else.
-# No external library is looked for; the three that ordinary files need are named:
-# zlib (PNG pictures, compressed QuickTime headers, SWF, zlib-compressed Matroska tracks),
-# bzlib (bzip2-compressed Matroska tracks) and lzma (LZMA-compressed TIFF).
+# libswresample stays: the Opus decoder resamples with it. No outside library is looked
+# for; those that ordinary files need are named: zlib (PNG pictures, compressed QuickTime
+# headers, SWF, zlib-compressed Matroska tracks), bzlib (bzip2-compressed Matroska tracks),
+# lzma (LZMA-compressed TIFF) and dav1d (AV1 video, for which FFmpeg 5.1 has no decoder of
+# its own that works without hardware).
 set(_ffmpeg_configure
   --disable-everything --disable-autodetect --disable-iconv
   --disable-programs --disable-doc --disable-network
-  --disable-avdevice --disable-avfilter --disable-swresample --disable-swscale --disable-postproc
+  --disable-avdevice --disable-avfilter --disable-swscale --disable-postproc
   --enable-demuxers --disable-demuxer=${_ffmpeg_left_out_demuxers}
   --enable-parsers --enable-bsfs --enable-decoders
-  --enable-zlib --enable-bzlib --enable-lzma
+  --enable-zlib --enable-bzlib --enable-lzma --enable-libdav1d
   --enable-static --disable-shared --enable-pic
   --cc=${CMAKE_C_COMPILER})
 if(VANTORA_BUILD_FUZZ)
@@ -208,7 +210,7 @@ function(_vantora_ffmpeg_import prefix name)
   set(_links "")
   foreach(_line IN LISTS _pc)
     if(_line MATCHES "^Requires: *(.*)$")
-      string(REGEX MATCHALL "lib(av[a-z]+)" _required "${CMAKE_MATCH_1}")
+      string(REGEX MATCHALL "lib(av|sw)[a-z]+" _required "${CMAKE_MATCH_1}")
       foreach(_library IN LISTS _required)
         string(REGEX REPLACE "^lib" "" _library "${_library}")
         list(APPEND _links vantora_ffmpeg_${_library})
@@ -251,7 +253,7 @@ string(REGEX REPLACE "^[0-9]+:" "" _ffmpeg_dir "${VANTORA_FFMPEG_DEBIAN_VERSION}
 set(VANTORA_FFMPEG_BUILD_DIR "${VANTORA_FFMPEG_CACHE}/${_ffmpeg_dir}-${_ffmpeg_key}")
 _vantora_ffmpeg_build("${_ffmpeg_tree}" "${VANTORA_FFMPEG_BUILD_DIR}")
 
-foreach(_library avutil avcodec avformat)
+foreach(_library avutil swresample avcodec avformat)
   _vantora_ffmpeg_import("${VANTORA_FFMPEG_BUILD_DIR}/install" ${_library})
 endforeach()
 add_library(vantora_ffmpeg INTERFACE)

@@ -8,8 +8,9 @@ packages=(
   qt6-base-dev libgl-dev libxcb1-dev libfontconfig-dev qt6-wayland
   libavformat-dev libavcodec-dev libavutil-dev ffmpeg
   # The bundled FFmpeg: its source package fetched by apt and unpacked by dpkg-source, its
-  # assembly, and the compression libraries it reads compressed headers and tracks with.
-  dpkg-dev debian-archive-keyring xz-utils nasm zlib1g-dev libbz2-dev liblzma-dev
+  # assembly, the compression libraries it reads compressed headers and tracks with, and
+  # the AV1 decoder.
+  dpkg-dev debian-archive-keyring xz-utils nasm zlib1g-dev libbz2-dev liblzma-dev libdav1d-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip x11-utils
   desktop-file-utils appstream librsvg2-bin man-db groff-base

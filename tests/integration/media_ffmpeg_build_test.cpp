@@ -1,6 +1,7 @@
-// The bundled FFmpeg is built for reading one file and nothing more: no demuxer that reads
-// other files or the network, no protocol, nothing that writes, no outside or hardware
-// codec, and the LGPL only. The system's FFmpeg is the distribution's, so these are skipped.
+// Either FFmpeg reads the formats of ordinary files. The bundled one is built for reading
+// one file and nothing more: no demuxer that reads other files or the network, no protocol,
+// nothing that writes, no outside or hardware codec but the one chosen, and the LGPL only;
+// the system's FFmpeg is the distribution's, so those checks are skipped there.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,24 @@ extern "C" {
 }
 
 namespace {
+
+// What everyday files hold. A decoder that FFmpeg's configure drops for want of a library
+// (Opus needs libswresample) still leaves its demuxer reading the file, so only the report's
+// decoded format would show it.
+constexpr AVCodecID kOrdinaryCodecs[] = {
+	AV_CODEC_ID_H264, AV_CODEC_ID_HEVC, AV_CODEC_ID_VP8, AV_CODEC_ID_VP9, AV_CODEC_ID_AV1,
+	AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_MPEG4, AV_CODEC_ID_MJPEG, AV_CODEC_ID_PRORES,
+	AV_CODEC_ID_PNG, AV_CODEC_ID_THEORA, AV_CODEC_ID_AAC, AV_CODEC_ID_MP3, AV_CODEC_ID_MP2,
+	AV_CODEC_ID_AC3, AV_CODEC_ID_EAC3, AV_CODEC_ID_DTS, AV_CODEC_ID_OPUS, AV_CODEC_ID_VORBIS,
+	AV_CODEC_ID_FLAC, AV_CODEC_ID_ALAC, AV_CODEC_ID_WMAV2, AV_CODEC_ID_PCM_S16LE,
+	AV_CODEC_ID_SUBRIP, AV_CODEC_ID_ASS, AV_CODEC_ID_DVB_SUBTITLE, AV_CODEC_ID_HDMV_PGS_SUBTITLE,
+};
+
+TEST(FFmpegCodecs, DecodesWhatOrdinaryFilesHold)
+{
+	for (const AVCodecID id : kOrdinaryCodecs)
+		EXPECT_NE(avcodec_find_decoder(id), nullptr) << avcodec_get_name(id);
+}
 
 class BundledFFmpeg : public ::testing::Test {
 protected:
@@ -58,16 +77,16 @@ TEST_F(BundledFFmpeg, HasNoProtocolMuxerOrEncoder)
 		EXPECT_FALSE(av_codec_is_encoder(codec)) << codec->name;
 }
 
-// Outside libraries (libdav1d, libopus, ...) and hardware decoders (cuvid, qsv, v4l2m2m)
-// wrap a decoder under a name of their own.
-TEST_F(BundledFFmpeg, DecodesWithItsOwnDecodersOnly)
+// Outside libraries (libopus, libvpx, ...) and hardware decoders (cuvid, qsv, v4l2m2m)
+// wrap a decoder under a name of their own. dav1d is the one chosen, for AV1.
+TEST_F(BundledFFmpeg, DecodesWithItsOwnDecodersAndDav1dOnly)
 {
 	void* state = nullptr;
 	std::vector<std::string> wrapped;
 	int decoders = 0;
 	while (const AVCodec* codec = av_codec_iterate(&state)) {
 		++decoders;
-		if (codec->wrapper_name != nullptr)
+		if (codec->wrapper_name != nullptr && std::string(codec->wrapper_name) != "libdav1d")
 			wrapped.push_back(std::string(codec->name) + " (" + codec->wrapper_name + ")");
 	}
 	EXPECT_TRUE(wrapped.empty()) << ::testing::PrintToString(wrapped);
