@@ -36,7 +36,8 @@ list(JOIN _ffmpeg_left_out_demuxers "," _ffmpeg_left_out_demuxers)
 # for; those that ordinary files need are named: zlib (PNG pictures, compressed QuickTime
 # headers, SWF, zlib-compressed Matroska tracks), bzlib (bzip2-compressed Matroska tracks),
 # lzma (LZMA-compressed TIFF) and dav1d (AV1 video, for which FFmpeg 5.1 has no decoder of
-# its own that works without hardware).
+# its own that works without hardware). The x86 assembly stays (nasm): it costs a tenth more
+# build time, and probing a 1080p H.264 file takes 40 ms of CPU with it, 56 ms without.
 set(_ffmpeg_configure
   --disable-everything --disable-autodetect --disable-iconv
   --disable-programs --disable-doc --disable-network
