@@ -22,9 +22,11 @@ import time
 import traceback
 import unittest
 
-import harness
-import test_drops
-import test_windows
+sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
+
+import harness  # noqa: E402
+import test_drops  # noqa: E402
+import test_windows  # noqa: E402
 
 TEST_MODULES = (test_windows, test_drops)
 
@@ -82,8 +84,10 @@ class LineResult(unittest.TestResult):
         self._failed(test, str(err[1]))
 
     def addError(self, test, err):
+        # A class's setup that fails, fails as an error even when a check said why.
         super().addError(test, err)
-        self._failed(test, "".join(traceback.format_exception(*err)))
+        self._failed(test, str(err[1]) if isinstance(err[1], harness.Failed) else
+                     "".join(traceback.format_exception(*err)))
 
     def _failed(self, test, detail):
         self._line("FAIL", test, detail)

@@ -766,7 +766,8 @@ class SessionCase(unittest.TestCase):
 
     @classmethod
     def for_mode(cls, mode):
-        return type(f"{cls.__name__}_{mode}", (cls,), {"mode": mode, "__module__": cls.__module__})
+        return type(f"{cls.__name__}_{mode}", (cls,),
+                    {"mode": mode, "__module__": cls.__module__})
 
     @classmethod
     def setUpClass(cls):
