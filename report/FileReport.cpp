@@ -1,4 +1,4 @@
-#include "ReportFile.h"
+#include "FileReport.h"
 
 #include <memory>
 
