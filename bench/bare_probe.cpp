@@ -9,7 +9,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "media/ffmpeg/SafeInput.h"
+#include "media/ffmpeg/MediaInput.h"
 
 int main(int argc, char** argv)
 {
