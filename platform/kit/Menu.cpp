@@ -1,38 +1,10 @@
+#include "kit/Menu.h"
+
 #include <cstring>
 
 #include "kit/DisplayLink.h"
-#include "kit/Menu.h"
-#include "kit/MenuBar.h"
 #include "kit/MenuItem.h"
 #include "kit/Window.h"
-
-BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
-	: BInvoker(message, nullptr), fLabel(label != nullptr ? label : ""), fShortcut(shortcut),
-	  fModifiers(modifiers)
-{
-}
-
-BMenuItem::BMenuItem(BMenu* submenu, BMessage* message)
-	: BInvoker(message, nullptr), fLabel(submenu != nullptr ? submenu->Name() : ""),
-	  fSubmenu(submenu)
-{
-	if (submenu != nullptr)
-		submenu->fSuperitem = this;
-}
-
-BMenuItem::~BMenuItem() = default;
-
-char BMenuItem::Shortcut(uint32* modifiers) const
-{
-	if (modifiers != nullptr)
-		*modifiers = fModifiers;
-	return fShortcut;
-}
-
-const BWindow* BMenuItem::InvokerWindow() const
-{
-	return fMenu != nullptr ? fMenu->MenuWindow() : nullptr;
-}
 
 BMenu::BMenu(const char* name, menu_layout layout)
 	: BView(BRect(), name, B_FOLLOW_LEFT_TOP, B_WILL_DRAW), fLayout(layout)
@@ -102,31 +74,4 @@ std::vector<MenuItemState> BMenu::DescribeItems(const BWindow* window) const
 		items.push_back(std::move(state));
 	}
 	return items;
-}
-
-BMenuBar::BMenuBar(BRect frame, const char* name, uint32 resizingMode, menu_layout layout,
-	bool resizeToFit)
-	: BMenu(name, layout), fResizeToFit(resizeToFit)
-{
-	// BMenu's constructor gave an empty frame and a fixed mode: take the caller's.
-	MoveTo(frame.left, frame.top);
-	ResizeTo(frame.Width(), frame.Height());
-	SetResizingMode(resizingMode);
-}
-
-void BMenuBar::AttachedToWindow()
-{
-	if (!fResizeToFit || Parent() == nullptr)
-		return;
-	const DisplayLink* display = CurrentDisplay();
-	const float height = display != nullptr ? display->MenuBarHeight() : kHeadlessHeight;
-	MoveTo(0, 0);
-	ResizeTo(Parent()->Bounds().Width(), height - 1);
-}
-
-void BMenuBar::DescribeTo(ViewState* state) const
-{
-	BView::DescribeTo(state);
-	state->kind = ViewState::Kind::MenuBar;
-	state->menus = DescribeItems(Window());
 }
