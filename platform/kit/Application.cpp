@@ -5,7 +5,6 @@
 
 #include "kit/AppDefs.h"
 #include "kit/DisplayLink.h"
-#include "kit/GraphicsDefs.h"
 #include "kit/LooperPort.h"
 #include "kit/Message.h"
 #include "kit/Window.h"

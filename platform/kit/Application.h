@@ -15,13 +15,6 @@
 
 class BWindow;
 
-// Kit-internal: a window whose thread has ended, for the application to delete.
-constexpr uint32 kDeleteWindow = 0x5F44454C;  // '_DEL'
-// Kit-internal: the application's quit, asked of a window that was busy when it was asked.
-constexpr uint32 kQuitForApplication = 0x5F415152;  // '_AQR'
-// Kit-internal: such a window refused, so the application stays.
-constexpr uint32 kQuitRefused = 0x5F515246;  // '_QRF'
-
 class BApplication : public BLooper {
 public:
 	explicit BApplication(const char* signature);

@@ -4,6 +4,7 @@
 #include "load_support.h"
 
 #include "FileReport.h"
+#include "kit/AppDefs.h"
 
 namespace {
 
