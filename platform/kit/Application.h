@@ -8,7 +8,6 @@
 #pragma once
 
 #include <mutex>
-#include <string>
 #include <vector>
 
 #include "kit/Looper.h"
@@ -21,10 +20,8 @@ public:
 	~BApplication() override;
 
 	status_t InitCheck() const { return fInitStatus; }
-	const char* Signature() const { return fSignature.c_str(); }
 
 	void Run() override;
-	void Quit() override;
 
 	// Asks every window, each under its lock, whether it may close, and closes those that
 	// agree; true when all agreed. It never waits for a window that is busy with a message:
@@ -55,7 +52,6 @@ private:
 	// Closes, waits for and deletes every window left.
 	void DeleteAllWindows();
 
-	std::string fSignature;
 	status_t fInitStatus;
 	mutable std::mutex fWindowsMutex;
 	std::vector<BWindow*> fWindows;

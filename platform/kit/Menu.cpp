@@ -1,13 +1,12 @@
 #include "kit/Menu.h"
 
-#include <cstring>
-
 #include "kit/DisplayLink.h"
 #include "kit/MenuItem.h"
 #include "kit/Window.h"
 
-BMenu::BMenu(const char* name, menu_layout layout)
-	: BView(BRect(), name, B_FOLLOW_LEFT_TOP, B_WILL_DRAW), fLayout(layout)
+// The display shows a menu bar's items in a row and a menu's in a column, whatever the layout.
+BMenu::BMenu(const char* name, menu_layout)
+	: BView(BRect(), name, B_FOLLOW_LEFT_TOP, B_WILL_DRAW)
 {
 }
 
@@ -28,27 +27,6 @@ bool BMenu::AddItem(BMenu* submenu)
 	if (submenu == nullptr || submenu->fSuperitem != nullptr)
 		return false;
 	return AddItem(new BMenuItem(submenu));
-}
-
-BMenuItem* BMenu::ItemAt(int32 index) const
-{
-	if (index < 0 || static_cast<size_t>(index) >= fItems.size())
-		return nullptr;
-	return fItems[static_cast<size_t>(index)].get();
-}
-
-BMenuItem* BMenu::FindItem(const char* label) const
-{
-	if (label == nullptr)
-		return nullptr;
-	for (const auto& item : fItems) {
-		if (std::strcmp(item->Label(), label) == 0)
-			return item.get();
-		if (item->Submenu() != nullptr)
-			if (BMenuItem* found = item->Submenu()->FindItem(label); found != nullptr)
-				return found;
-	}
-	return nullptr;
 }
 
 BWindow* BMenu::MenuWindow() const
