@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # run.sh TARGET SECONDS [WORKERS]: builds the fuzz targets with clang, libFuzzer, ASan and
-# UBSan in build-fuzz/, and runs TARGET for SECONDS, on WORKERS processes (default 1).
+# UBSan in build-fuzz/, and runs TARGET for SECONDS, on WORKERS processes (default 1). The
+# bundled FFmpeg is built for them with coverage and ASan, once (cmake/FFmpegBundled.cmake).
 #   fuzz/run.sh fuzz_report_file 60          what CI runs on every run, for each target
 #   fuzz/run.sh fuzz_report_file 28800 8     a night on eight cores
 # The corpus grows in build-fuzz/corpus/TARGET and is kept between runs; a crash, leak or
@@ -21,7 +22,7 @@ case "$target" in
 esac
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DVANTORA_SANITIZE="address;undefined" -DVANTORA_BUILD_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVANTORA_SANITIZE="address;undefined" -DVANTORA_BUILD_FUZZ=ON \
   -DVANTORA_BUILD_TESTS=OFF -DVANTORA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target "$target"
 

@@ -9,12 +9,17 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libxcb1-dev libfontconfig-dev qt6-wayland
-  libavformat-dev libavcodec-dev libavutil-dev libseccomp-dev
+  libseccomp-dev
+  # The bundled FFmpeg: its source package fetched by apt and unpacked by dpkg-source, its
+  # assembly, the compression libraries it reads compressed headers and tracks with, and
+  # the AV1 decoder.
+  dpkg-dev debian-archive-keyring xz-utils nasm zlib1g-dev libbz2-dev liblzma-dev libdav1d-dev
   xdg-utils libfile-mimeinfo-perl fonts-dejavu-core
 )
 # The tests, benchmarks, fuzz targets and package checks, on top of those.
 test_packages=(
   clang libclang-rt-14-dev llvm-14 ffmpeg
+  libavformat-dev libavcodec-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip x11-utils openbox imagemagick python3
   dpkg-dev desktop-file-utils appstream librsvg2-bin man-db groff-base

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Vantora.C and runs every test: the plain build, the same
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer, the threading tests under
-# ThreadSanitizer, and each fuzz target for a minute.
+# ThreadSanitizer, the report tests on the system's FFmpeg, and each fuzz target for a
+# minute. The first run also builds the bundled FFmpeg, once for the plain, sanitizer and
+# threading trees and once for the fuzz targets (cmake/FFmpegBundled.cmake).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -31,6 +33,14 @@ cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
 cmake --build "$root/build-tsan" --parallel "$jobs" --target kit_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   run_suite "threading tests under TSan" "$root/build-tsan" -L threads
+
+# The system's shared FFmpeg (-DVANTORA_FFMPEG=system, for distributions that forbid
+# bundling): the report on real files, the parsing helper and the command-line reporter
+# (label "media").
+cmake -S "$root" -B "$root/build-system" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVANTORA_FFMPEG=system -DVANTORA_BUILD_BENCH=OFF >/dev/null
+cmake --build "$root/build-system" --parallel "$jobs" --target integration_tests decoder_count_tests vantora
+run_suite "report and media tests with the system's FFmpeg" "$root/build-system" -L media
 
 # Each fuzz target for a bounded time (clang, libFuzzer, ASan and UBSan, in build-fuzz); a
 # crash, leak or hang fails the run. A longer run: fuzz/run.sh TARGET SECONDS [WORKERS].

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -172,6 +173,7 @@ void NativeWindow::Apply(const WindowState& state)
 
 	fRootToken = state.root.token;
 	fDefaultButton = state.defaultButton;
+	fDropView = 0;
 	std::map<int64, Entry> seen;
 	seen[state.root.token] = Entry{this, ViewState::Kind::Plain, {}, {}};
 	if (state.root.ownColors) {
@@ -188,6 +190,8 @@ void NativeWindow::Apply(const WindowState& state)
 			delete entry.widget.data();
 	fViews = std::move(seen);
 
+	// Drops outside every view that takes them come to the window, which passes them on.
+	setAcceptDrops(DropView() != nullptr);
 	fReturn->setEnabled(fDefaultButton != 0);
 	fEnter->setEnabled(fDefaultButton != 0);
 	ApplyKeys(state.keys);
@@ -257,6 +261,8 @@ void NativeWindow::SyncView(const ViewState& state, QWidget* parent,
 		if (const auto it = seen->find(state.scrollTarget); it != seen->end())
 			target = it->second.widget.data();
 		static_cast<ScrollViewWidget*>(widget)->Attach(target, state.verticalBar);
+		if (fDropView == 0 && qobject_cast<TextViewWidget*>(target) != nullptr)
+			fDropView = state.scrollTarget;
 	}
 }
 
@@ -438,6 +444,32 @@ void NativeWindow::changeEvent(QEvent* event)
 	BMessage message(B_WINDOW_ACTIVATED);
 	message.AddBool("active", active);
 	fWindow.SendMessage(message);
+}
+
+TextViewWidget* NativeWindow::DropView() const
+{
+	return qobject_cast<TextViewWidget*>(ViewWidget(fDropView));
+}
+
+void NativeWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+	dragMoveEvent(event);
+}
+
+void NativeWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+	if (const TextViewWidget* view = DropView(); view != nullptr)
+		view->OfferDrag(event);
+	else
+		event->ignore();
+}
+
+void NativeWindow::dropEvent(QDropEvent* event)
+{
+	if (TextViewWidget* view = DropView(); view != nullptr)
+		view->TakeDrop(event);
+	else
+		event->ignore();
 }
 
 void NativeWindow::closeEvent(QCloseEvent* event)

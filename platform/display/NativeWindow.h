@@ -3,7 +3,9 @@
 // messages: moving, resizing and activation to the window (frame and activation are also
 // written to the shared feedback at once), the close box as a quit request, menu items,
 // buttons, Enter and the window's key shortcuts to their targets, drops and edits to their
-// views. F10 opens the first menu of the menu bar, for the keyboard. Display thread only.
+// views. F10 opens the first menu of the menu bar, for the keyboard. A drop on the window
+// outside its text view (the menu bar, the scroll bar) goes to the text view of its scroll
+// view, as if it had landed there. Display thread only.
 #pragma once
 
 #include <QPointer>
@@ -16,6 +18,7 @@
 
 class QMenuBar;
 class QShortcut;
+class TextViewWidget;
 
 class NativeWindow final : public QWidget {
 	Q_OBJECT
@@ -35,6 +38,9 @@ protected:
 	void resizeEvent(QResizeEvent* event) override;
 	void changeEvent(QEvent* event) override;
 	void closeEvent(QCloseEvent* event) override;
+	void dragEnterEvent(QDragEnterEvent* event) override;
+	void dragMoveEvent(QDragMoveEvent* event) override;
+	void dropEvent(QDropEvent* event) override;
 
 private:
 	struct Entry {
@@ -54,11 +60,13 @@ private:
 	void ApplyKeys(const std::vector<KeyShortcutState>& keys);
 	void OpenFirstMenu();
 	void Invoke(int64 token, size_t index);
+	TextViewWidget* DropView() const;
 
 	BMessenger fWindow;
 	std::shared_ptr<WindowFeedback> fFeedback;
 	int64 fRootToken = 0;
 	int64 fDefaultButton = 0;
+	int64 fDropView = 0;  // the text view a scroll view shows, if any
 	bool fShown = false;
 	std::map<int64, Entry> fViews;
 	QShortcut* fReturn;

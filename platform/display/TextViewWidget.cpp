@@ -143,23 +143,9 @@ void TextViewWidget::UserEdited()
 	fHandler.SendMessage(edited);
 }
 
-BMessage TextViewWidget::DropMessage(const QMimeData* mime)
-{
-	BMessage drop(B_SIMPLE_DATA);
-	drop.SetDropped(true);
-	if (mime == nullptr || !mime->hasUrls())
-		return drop;
-	for (const QUrl& url : mime->urls()) {
-		if (!url.isLocalFile())
-			continue;
-		const QString path = url.toLocalFile();
-		if (!path.isEmpty())
-			drop.AddRef("refs", entry_ref(path.toStdString()));
-	}
-	return drop;
-}
-
 namespace {
+
+const QString kUriList = QStringLiteral("text/uri-list");
 
 // A drop only reads what it is given: ask for a copy (or a link), never a move, so that a
 // file manager does not delete the file it dragged here.
@@ -177,18 +163,81 @@ void AcceptAsCopy(QDropEvent* event)
 	}
 }
 
+void Refuse(QDropEvent* event)
+{
+	event->setDropAction(Qt::IgnoreAction);
+	event->ignore();
+}
+
 }  // namespace
 
-// Every drag is welcome, also on a read-only view: what holds no file still arrives, as a
-// dropped message without refs.
+std::optional<BMessage> TextViewWidget::DropMessage(const QMimeData* mime)
+{
+	BMessage drop(B_SIMPLE_DATA);
+	drop.SetDropped(true);
+	if (mime == nullptr || !mime->hasFormat(kUriList))
+		return drop;
+	// Another program's list is fetched from it now, inside the drop. No program offers an
+	// empty one, so an empty answer is a fetch that failed (Qt's X11 drop data says no
+	// more). The source serves it for as long as the drop lasts: ask once more, then refuse.
+	QByteArray list = mime->data(kUriList);
+	if (list.isEmpty())
+		list = mime->data(kUriList);
+	if (list.isEmpty())
+		return std::nullopt;
+	for (const QByteArray& line : list.split('\n')) {
+		const QByteArray entry = line.trimmed();
+		if (entry.isEmpty() || entry.startsWith('#'))  // text/uri-list comments
+			continue;
+		const QUrl url = QUrl::fromEncoded(entry);
+		if (!url.isLocalFile())
+			continue;
+		const QString path = url.toLocalFile();
+		if (!path.isEmpty())
+			drop.AddRef("refs", entry_ref(path.toStdString()));
+	}
+	return drop;
+}
+
+bool TextViewWidget::StartedHere(const QDropEvent* event) const
+{
+	// A text drag out of the view's own selection: taken back, it would replace the report
+	// with a drop without files, for a slip of the mouse.
+	const auto* source = qobject_cast<const QWidget*>(event->source());
+	return source != nullptr && (source == this || isAncestorOf(source));
+}
+
+void TextViewWidget::OfferDrag(QDragMoveEvent* event) const
+{
+	if (StartedHere(event))
+		Refuse(event);
+	else
+		AcceptAsCopy(event);
+}
+
+void TextViewWidget::TakeDrop(QDropEvent* event)
+{
+	std::optional<BMessage> drop;
+	if (!StartedHere(event))
+		drop = DropMessage(event->mimeData());
+	// Taken only once the handler has it: a window that is going away takes nothing.
+	if (!drop || fHandler.SendMessage(*drop) != B_OK) {
+		Refuse(event);
+		return;
+	}
+	AcceptAsCopy(event);
+}
+
+// Every other drag is welcome, also on a read-only view: what holds no file still arrives,
+// as a dropped message without refs.
 void TextViewWidget::dragEnterEvent(QDragEnterEvent* event)
 {
-	AcceptAsCopy(event);
+	OfferDrag(event);
 }
 
 void TextViewWidget::dragMoveEvent(QDragMoveEvent* event)
 {
-	AcceptAsCopy(event);
+	OfferDrag(event);
 }
 
 void TextViewWidget::dragLeaveEvent(QDragLeaveEvent* event)
@@ -198,6 +247,5 @@ void TextViewWidget::dragLeaveEvent(QDragLeaveEvent* event)
 
 void TextViewWidget::dropEvent(QDropEvent* event)
 {
-	AcceptAsCopy(event);
-	fHandler.SendMessage(DropMessage(event->mimeData()));
+	TakeDrop(event);
 }

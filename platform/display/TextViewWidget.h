@@ -5,9 +5,13 @@
 // background, the margins of the text rectangle included; the characters sit on the low
 // color where it differs from it. A read-only view shows no caret; tab stops are four
 // average characters apart.
+// A drop is taken only when its message reached the view's handler: a drag that started in
+// the view itself, or files whose list could not be read, are refused, so the dragging
+// program is told the truth. Display thread only.
 #pragma once
 
 #include <QPlainTextEdit>
+#include <optional>
 
 #include "kit/DisplayLink.h"
 
@@ -19,8 +23,14 @@ public:
 
 	void Apply(const ViewState& state);
 
-	// The message a drop of `mime` turns into.
-	static BMessage DropMessage(const QMimeData* mime);
+	// The message a drop of `mime` turns into, or nothing when it offers files whose list
+	// cannot be read (a drop without files becomes a message without refs).
+	static std::optional<BMessage> DropMessage(const QMimeData* mime);
+
+	// A drag or drop that came to another widget of the window on the view's behalf (the
+	// menu bar, the scroll bar), answered as if it had come to the view.
+	void OfferDrag(QDragMoveEvent* event) const;
+	void TakeDrop(QDropEvent* event);
 
 protected:
 	void dragEnterEvent(QDragEnterEvent* event) override;
@@ -30,6 +40,7 @@ protected:
 	void resizeEvent(QResizeEvent* event) override;
 
 private:
+	bool StartedHere(const QDropEvent* event) const;
 	void ApplyMargins();
 	void ApplyLowColor(const QColor& background, const QColor& low, bool newText);
 	void UserEdited();

@@ -5,7 +5,9 @@ the keyboard, a drag from another program, the clipboard and the desktop's e-mai
 
     tests/e2e/e2e.py BUILD_DIR [--mode bare|openbox|all] [--only NAME]...
 
-Media files, logs and screenshots go to BUILD_DIR/e2e/. One line per test, then
+With VANTORA_E2E_SOAK=N, first_drop_on_fresh_windows is a soak of N fresh windows per mode
+(VANTORA_E2E_SOAK_LOAD busy processes, one per core by default). Media files, logs and
+screenshots go to BUILD_DIR/e2e/. One line per test, then
 "N passed, N failed"; the exit status is 1 when any test failed, 2 when the suite could
 not start. Only the standard library is used.
 """
@@ -162,10 +164,11 @@ class DragSource:
     """The drag-source program: it tells on its standard output when it is ready, when the
     drag starts, when the target accepts it and how it ended."""
 
-    def __init__(self, session, paths):
+    def __init__(self, session, paths, options=()):
         x, y = DRAG_SOURCE_AT
         self.process = session.procs.start([session.paths["dragsource"], "--at", f"{x},{y}",
-                                            *paths], env=session.env, stdout=subprocess.PIPE)
+                                            *options, *paths], env=session.env,
+                                           stdout=subprocess.PIPE)
         self.lines = queue.Queue()
         self.seen = []
         threading.Thread(target=self._read, daemon=True).start()
@@ -501,6 +504,16 @@ class Session:
         has accepted it. The source serves the data after the drop, so it runs on until the
         drop has had its effect: until holds the arguments of a wait_for."""
         source = DragSource(self, paths)
+        try:
+            self.carry_drag(source, target)
+            wait_for(*until)
+        finally:
+            self.procs.stop(source.process)
+            self.move(*NEUTRAL_POINTER)
+
+    def carry_drag(self, source, target):
+        """The drag itself: from the source's window to target, let go once the target has
+        accepted it; the drag ends with the copy action."""
         pressed = False
         try:
             wid = int(source.wait_line("ready").split()[1])
@@ -528,12 +541,9 @@ class Session:
             pressed = False
             ended = source.wait_line("finished")
             expect_equal(ended, f"finished {QT_COPY_ACTION}", "how the drag ended")
-            wait_for(*until)
         finally:
             if pressed:
                 self.run("xdotool", "mouseup", "1", check=False)
-            self.procs.stop(source.process)
-            self.move(*NEUTRAL_POINTER)
 
     def clipboard(self):
         text = self.run("xclip", "-o", "-selection", "clipboard", check=False, timeout=5,
@@ -1022,6 +1032,162 @@ def windows_carry_the_desktop_entrys_window_class(s):
         text = s.run("xprop", "-id", str(win.id), "WM_CLASS")
         classes = re.findall(r'"([^"]*)"', text)
         expect_equal(classes[-1:], [found.group(1)], f"the window class of {win.title!r}")
+
+
+# --- drops that must not be lost, and drags that must not be taken -------------------------
+
+FRESH_WINDOWS = 4  # first drops in the test command's run; VANTORA_E2E_SOAK=N runs N per mode
+SOAK_LOAD = os.environ.get("VANTORA_E2E_SOAK_LOAD")  # busy processes; default: see load_machine
+TEXT_DRAG_STEPS = 6  # pointer moves of 5 pixels: past Qt's start distance of 10
+
+
+def load_machine(s, count):
+    """A busy machine of the test's own: spinning processes that end with the test."""
+    for _ in range(count):
+        s.procs.start([sys.executable, "-c", "while True: pass"], env=s.env)
+
+
+def drop_and_watch(s, paths, target, options=(), until=None):
+    """A drag from a source started with options; returns it once the target has said it is
+    done with the drop (and until, the arguments of a wait_for, holds)."""
+    source = DragSource(s, paths, options)
+    try:
+        s.carry_drag(source, target)
+        source.wait_line("target-finished", 15)
+        if until:
+            wait_for(*until)
+        source.poll()
+        return source
+    finally:
+        s.procs.stop(source.process)
+        s.move(*NEUTRAL_POINTER)
+
+
+@test()
+def first_drop_on_fresh_windows(s):
+    """Fresh programs, nothing done in their windows (no click, no key, no copy) before a
+    Qt program's drag, on a machine busy with load of the test's own: each first drop
+    reports, and the target tells the source it took it."""
+    soak = int(os.environ.get("VANTORA_E2E_SOAK") or 0)
+    count = soak or FRESH_WINDOWS
+    load_machine(s, int(SOAK_LOAD) if SOAK_LOAD else (os.cpu_count() or 2) if soak else 4)
+    tone = s.media["tone"]
+    lost = []
+    for run in range(1, count + 1):
+        mark = s.procs.mark()
+        try:
+            program, win = launch(s)
+            source = drop_and_watch(s, [tone], s.view_point(win),
+                                    until=program.titled(win, "tone.wav", 20))
+            expect_equal(source.line("target-finished"), "target-finished 1 XdndActionCopy",
+                         "what the window told the source")
+        except Failed as error:
+            lost.append(f"first drop {run}: {error}")
+        finally:
+            s.procs.stop_since(mark)
+    if soak:
+        print(f"  {s.mode}: {count} first drops, {len(lost)} lost", flush=True)
+    expect(not lost, f"{len(lost)} of {count} first drops lost:\n" + "\n".join(lost))
+
+
+@test()
+def drop_after_the_window_was_used(s):
+    """A click, a key and a copy before the first drop, and a second drop after it."""
+    program, win = launch(s)
+    point = s.view_point(win)
+    expect_equal(s.copy_view_text(win, point), "Drop a file here", "the copied placeholder")
+    tone, clip = s.media["tone"], s.media["clip"]
+    s.drag_files([tone], point, program.titled(win, "tone.wav"))
+    expect_same_text(s.copy_view_text(win, point), s.report_of(tone), "the first report")
+    s.drag_files([clip], point, program.titled(win, "clip.mp4"))
+    expect_same_text(s.copy_view_text(win, point), s.report_of(clip), "the second report")
+
+
+@test()
+def drop_whose_file_list_cannot_be_had_is_refused(s):
+    program, win = launch(s)
+    point = s.view_point(win)
+    tone = s.media["tone"]
+    # The list served only when asked again: the drop still reports.
+    source = drop_and_watch(s, [tone], point, ("--withhold", "1"),
+                            program.titled(win, "tone.wav"))
+    expect_equal(source.line("withheld"), "withheld", "the source's first answer")
+    expect_equal(source.line("target-finished"), "target-finished 1 XdndActionCopy",
+                 "what the window told the source")
+    report = s.copy_view_text(win, point)
+    expect_same_text(report, s.report_of(tone), "the report")
+    # A source that never serves it: the window refuses the drop and keeps its report.
+    source = drop_and_watch(s, [s.media["clip"]], point, ("--withhold", "-1"))
+    expect_equal(source.line("target-finished"), "target-finished 0 none",
+                 "what the window told the source")
+    expect_equal(s.title(win.id), "tone.wav", "the window's title")
+    expect_same_text(s.copy_view_text(win, point), report, "the view after the refused drop")
+
+
+def report_text_point(win):
+    """A point on the report's first line ("BMediaFile info :"), near its start."""
+    return (win.x + 12, win.y + MENU_BAR_CLEARANCE + 4)
+
+
+def drag_selected_text(s, program, start, target):
+    """Presses inside the view's selection and moves the pointer a few pixels, past the
+    distance at which the toolkit starts a text drag; once it has (its drag window is up),
+    carries the pointer to target and lets go."""
+    s.move(*start)
+    s.run("xdotool", "mousedown", "1")
+    try:
+        for step in range(1, TEXT_DRAG_STEPS + 1):
+            s.move(start[0] + 5 * step, start[1])
+        wait_for("the text drag to start",
+                 lambda: any(w.override for w in program.windows()), 5)
+        turn = (start[0] + 5 * TEXT_DRAG_STEPS, start[1])
+        for step in range(1, 5):
+            s.move(turn[0] + (target[0] - turn[0]) * step // 4,
+                   turn[1] + (target[1] - turn[1]) * step // 4)
+        time.sleep(0.3)  # the target's answer to the last position
+    finally:
+        s.run("xdotool", "mouseup", "1")
+    s.move(*NEUTRAL_POINTER)
+    wait_for("the text drag to end", lambda: not any(w.override for w in program.windows()), 5)
+
+
+@test()
+def stray_drag_of_selected_text_keeps_the_report(s):
+    program, win = launch(s)
+    tone = s.media["tone"]
+    s.drag_files([tone], s.view_point(win), program.titled(win, "tone.wav"))
+    start = report_text_point(win)
+    # Copied with a click away from start, which would make the press there a double click;
+    # the whole report stays selected.
+    report = s.copy_view_text(win)
+    expect_same_text(report, s.report_of(tone), "the report")
+    # Pressed in the selection and moved a few pixels, still over the view: the view does
+    # not take its own drag.
+    drag_selected_text(s, program, start, (start[0] + 20, start[1] + 40))
+    expect_equal(s.title(win.id), "tone.wav", "the window's title")
+    expect_same_text(s.copy_view_text(win), report, "the view after a stray drag")
+    # The same gesture carried to another program hands it the text.
+    other = DragSource(s, [tone])
+    wid = int(other.wait_line("ready").split()[1])
+    box = wait_for("the other program's window", lambda: s.info(wid), 5)
+    drag_selected_text(s, program, start, (box.x + box.w // 2, box.y + box.h // 2))
+    expect_equal(other.wait_line("dropped"), "dropped BMediaFile info :",
+                 "what the other program was given")
+    expect_same_text(s.copy_view_text(win), report, "the view after the text left")
+
+
+@test()
+def drop_on_the_menu_bar_or_scroll_bar_goes_to_the_info_view(s):
+    program, win = launch(s)
+    tone, clip = s.media["tone"], s.media["clip"]
+    menu_bar = (win.x + win.w // 2, win.y + MENU_TITLE_OFFSET[1])
+    s.drag_files([tone], menu_bar, program.titled(win, "tone.wav"))
+    expect_same_text(s.copy_view_text(win), s.report_of(tone), "the report after a drop on "
+                     "the menu bar")
+    scroll_bar = (win.x + win.w - SCROLL_BAR_WIDTH // 2, win.y + win.h // 2)
+    s.drag_files([clip], scroll_bar, program.titled(win, "clip.mp4"))
+    expect_same_text(s.copy_view_text(win), s.report_of(clip), "the report after a drop on "
+                     "the scroll bar")
 
 
 # --- running --------------------------------------------------------------------------------

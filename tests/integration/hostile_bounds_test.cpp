@@ -33,13 +33,20 @@ void PrintTo(const Bound& value, std::ostream* out)
 }
 
 const Bound kBounds[] = {
+#ifdef VANTORA_FFMPEG_BUNDLED
+	// The bundled FFmpeg renders no SVG and plays no tracker module: neither is a format
+	// it knows.
+	{"bounds/blurs.svg", EMEDIUMTYPE},
+	{"bounds/tail-2g.mod", EMEDIUMTYPE},
+#else
 	// Hundreds of large blurs: not even rendered, its demuxer reads image sequences.
 	{"bounds/blurs.svg", EPERM},
+	// Read whole, the tail needs more memory than the helper may have.
+	{"bounds/tail-2g.mod", ENOMEM},
+#endif
 	{"bounds/samples-60m.mp4", B_OK},
 	// The cover cannot be decoded under the limit; the song is still reported.
 	{"bounds/cover-16000.mp3", B_OK},
-	// Read whole, the tail needs more memory than the helper may have.
-	{"bounds/tail-2g.mod", ENOMEM},
 };
 
 class Bounded : public ::testing::TestWithParam<Bound> {};
@@ -82,6 +89,9 @@ INSTANTIATE_TEST_SUITE_P(HostileSet, Bounded, ::testing::ValuesIn(kBounds),
 // The reporter tells why on standard error, with its usual exit status.
 TEST(BoundedReport, SaysTheMemoryLimitStoppedIt)
 {
+#ifdef VANTORA_FFMPEG_BUNDLED
+	GTEST_SKIP() << "the bundled FFmpeg has no tracker-module reader to read the tail whole";
+#endif
 	const ToolRun run = RunReportTool({Hostile("bounds/tail-2g.mod").string()});
 	ASSERT_FALSE(run.timedOut);
 	EXPECT_EQ(run.exitCode, 1);

@@ -18,6 +18,10 @@
 #include <ostream>
 #include <string>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include "media_support.h"
 
 namespace {
@@ -38,7 +42,17 @@ void ExpectRefused(const FileReport& report, const std::string& path, status_t s
 struct BadInput {
 	const char* file;
 	status_t status;
+	// For a list that names other files: the demuxer that would read it. An FFmpeg built
+	// without it cannot even recognise the list, which is then of no known format.
+	const char* demuxer = nullptr;
 };
+
+status_t ExpectedStatus(const BadInput& input)
+{
+	if (input.demuxer != nullptr && av_find_input_format(input.demuxer) == nullptr)
+		return EMEDIUMTYPE;
+	return input.status;
+}
 
 void PrintTo(const BadInput& value, std::ostream* out)
 {
@@ -47,7 +61,8 @@ void PrintTo(const BadInput& value, std::ostream* out)
 
 // Statuses read as their strerror() texts: "No data available", "Wrong medium type" (no
 // demuxer recognises the file, or only guessed at it), "Bad message" (damaged),
-// "Operation not permitted" (a list of other files), "No such file or directory".
+// "Operation not permitted" (a list of other files, where FFmpeg has its demuxer), "No such
+// file or directory".
 const BadInput kBadInputs[] = {
 	{"empty.wav", ENODATA},
 	{"random.bin", EMEDIUMTYPE},
@@ -55,9 +70,10 @@ const BadInput kBadInputs[] = {
 	{"truncated-no-index.mp4", EBADMSG},
 	{"notes.txt", EMEDIUMTYPE},
 	{"metadata.txt", EMEDIUMTYPE},
+	// Known as a list by its first bytes, whether or not FFmpeg has the demuxer.
 	{"hls/playlist.m3u8", EPERM},
 	{"hls-named-avi/playlist.avi", EPERM},
-	{"concat/list.ffconcat", EPERM},
+	{"concat/list.ffconcat", EPERM, "concat"},
 	{"no-such-file.wav", ENOENT},
 };
 
@@ -66,7 +82,7 @@ class BadInputTest : public ::testing::TestWithParam<BadInput> {};
 TEST_P(BadInputTest, IsNotAValidMediaFile)
 {
 	const std::string path = Fixture(GetParam().file);
-	ExpectRefused(MakeFileReport(path), path, GetParam().status);
+	ExpectRefused(MakeFileReport(path), path, ExpectedStatus(GetParam()));
 }
 
 std::string BadInputName(const ::testing::TestParamInfo<BadInput>& info)
