@@ -3,6 +3,7 @@
 #include "MessageCodes.h"
 #include "VantoraAboutBox.h"
 #include "VantoraWindow.h"
+#include "kit/AppDefs.h"
 #include "kit/Message.h"
 #include "kit/Window.h"
 

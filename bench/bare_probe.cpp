@@ -17,7 +17,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include "media/ffmpeg/SafeInput.h"
+#include "media/ffmpeg/MediaInput.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "ReportFile.h"
+#include "FileReport.h"
 #include "kit/Entry.h"
 #include "media/IsolatedReader.h"
 #include "media/MediaReader.h"

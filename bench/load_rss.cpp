@@ -43,6 +43,7 @@
 #include "display/NativeWindow.h"
 #include "display/QtDisplay.h"
 #include "display/TextViewWidget.h"
+#include "kit/AppDefs.h"
 #include "kit/Application.h"
 #include "kit/Entry.h"
 #include "kit/Messenger.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "AllocationCounter.h"
-#include "ReportFile.h"
+#include "FileReport.h"
 #include "VantoraView.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "ReportFile.h"
+#include "FileReport.h"
 #include "kit/Entry.h"
 #include "media/MediaReader.h"
 #include "media/MediaRecords.h"

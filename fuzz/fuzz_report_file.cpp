@@ -14,7 +14,7 @@
 #include <string_view>
 #include <utility>
 
-#include "ReportFile.h"
+#include "FileReport.h"
 #include "media/MediaReader.h"
 #include "printable_check.h"
 

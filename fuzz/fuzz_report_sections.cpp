@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "ReportFile.h"
+#include "FileReport.h"
 #include "VantoraView.h"
 #include "report_scripted_media.h"
 

@@ -21,9 +21,8 @@ case "$target" in
   *) echo "run.sh: unknown target '$target' (fuzz_report_file, fuzz_report_sections, fuzz_probe_answer)" >&2; exit 2 ;;
 esac
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVANTORA_SANITIZE="address;undefined" -DVANTORA_BUILD_FUZZ=ON \
-  -DVANTORA_BUILD_TESTS=OFF -DVANTORA_BUILD_BENCH=OFF >/dev/null
+# The "fuzz" preset (CMakePresets.json), into $build.
+(cd "$root" && cmake --preset fuzz -B "$build" >/dev/null)
 cmake --build "$build" --parallel "$(nproc)" --target "$target"
 
 corpus=$build/corpus/$target

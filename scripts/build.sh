@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# build.sh DIR [cmake options...]: configures and builds the whole tree, tests and benchmarks
-# included unless the options say otherwise, into DIR.
+# build.sh DIR [cmake options...]: configures with the "plain" preset (CMakePresets.json:
+# the programs, every test, the benchmarks) into DIR, and builds the whole tree there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-dir=$1; shift
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVANTORA_BUILD_TESTS=ON -DVANTORA_BUILD_BENCH=ON "$@" >/dev/null
+dir=$(realpath -m "$1"); shift
+(cd "$root" && cmake --preset plain -B "$dir" "$@" >/dev/null)
 cmake --build "$dir" --parallel "$(nproc)"

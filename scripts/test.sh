@@ -10,37 +10,35 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 status=0
 
-run_suite() {  # name dir ctest-args...
-  local name=$1 dir=$2; shift 2
-  echo "=== $name"
-  (cd "$dir" && ctest --output-on-failure --timeout 300 -j "$jobs" "$@") || status=1
+# Each build tree is a preset of CMakePresets.json, configured, built and tested by name;
+# the test presets carry the sanitizers' options and the label filters.
+build_preset() {  # preset
+  (cd "$root" && cmake --preset "$1" >/dev/null && cmake --build --preset "$1" --parallel "$jobs")
+}
+run_suite() {  # name preset
+  echo "=== $1"
+  (cd "$root" && ctest --preset "$2" -j "$jobs") || status=1
 }
 
-"$root/scripts/build.sh" "$root/build"
-run_suite "tests" "$root/build"
+build_preset plain
+run_suite "tests" plain
 
 # The program as a user meets it: in Xvfb, with and without a window manager.
 echo "=== end to end"
 python3 "$root/tests/e2e/e2e.py" "$root/build" || status=1
 
-"$root/scripts/build.sh" "$root/build-asan" -DVANTORA_SANITIZE="address;undefined" -DVANTORA_BUILD_BENCH=OFF
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite "tests under ASan+UBSan" "$root/build-asan"
+build_preset asan
+run_suite "tests under ASan+UBSan" asan
 
 # The threading tests (label "threads") under ThreadSanitizer; only their executable is built.
-cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVANTORA_SANITIZE=thread -DVANTORA_BUILD_BENCH=OFF >/dev/null
-cmake --build "$root/build-tsan" --parallel "$jobs" --target kit_tests
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  run_suite "threading tests under TSan" "$root/build-tsan" -L threads
+build_preset tsan
+run_suite "threading tests under TSan" tsan
 
 # The system's shared FFmpeg (-DVANTORA_FFMPEG=system, for distributions that forbid
 # bundling): the report on real files, the parsing helper and the command-line reporter
 # (label "media").
-cmake -S "$root" -B "$root/build-system" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVANTORA_FFMPEG=system -DVANTORA_BUILD_BENCH=OFF >/dev/null
-cmake --build "$root/build-system" --parallel "$jobs" --target integration_tests decoder_count_tests vantora
-run_suite "report and media tests with the system's FFmpeg" "$root/build-system" -L media
+build_preset system
+run_suite "report and media tests with the system's FFmpeg" system
 
 # Each fuzz target for a bounded time (clang, libFuzzer, ASan and UBSan, in build-fuzz); a
 # crash, leak or hang fails the run. A longer run: fuzz/run.sh TARGET SECONDS [WORKERS].

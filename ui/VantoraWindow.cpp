@@ -2,6 +2,7 @@
 
 #include "MessageCodes.h"
 #include "VantoraView.h"
+#include "kit/AppDefs.h"
 #include "kit/Application.h"
 #include "kit/Menu.h"
 #include "kit/MenuBar.h"

@@ -5,7 +5,6 @@
 
 #include "kit/AppDefs.h"
 #include "kit/DisplayLink.h"
-#include "kit/GraphicsDefs.h"
 #include "kit/LooperPort.h"
 #include "kit/Message.h"
 #include "kit/Window.h"
@@ -13,9 +12,9 @@
 BApplication* be_app = nullptr;
 
 BApplication::BApplication(const char* signature)
-	: BLooper(signature), fSignature(signature != nullptr ? signature : "")
+	: BLooper(signature),
+	  fInitStatus(signature != nullptr && signature[0] != '\0' ? B_OK : B_BAD_VALUE)
 {
-	fInitStatus = fSignature.empty() ? B_BAD_VALUE : B_OK;
 	if (be_app == nullptr)
 		be_app = this;
 	else
@@ -38,11 +37,6 @@ void BApplication::Run()
 		display->Run();
 	JoinThread();
 	DeleteAllWindows();
-}
-
-void BApplication::Quit()
-{
-	BLooper::Quit();
 }
 
 void BApplication::LoopEnded()

@@ -8,19 +8,11 @@
 #pragma once
 
 #include <mutex>
-#include <string>
 #include <vector>
 
 #include "kit/Looper.h"
 
 class BWindow;
-
-// Kit-internal: a window whose thread has ended, for the application to delete.
-constexpr uint32 kDeleteWindow = 0x5F44454C;  // '_DEL'
-// Kit-internal: the application's quit, asked of a window that was busy when it was asked.
-constexpr uint32 kQuitForApplication = 0x5F415152;  // '_AQR'
-// Kit-internal: such a window refused, so the application stays.
-constexpr uint32 kQuitRefused = 0x5F515246;  // '_QRF'
 
 class BApplication : public BLooper {
 public:
@@ -28,10 +20,8 @@ public:
 	~BApplication() override;
 
 	status_t InitCheck() const { return fInitStatus; }
-	const char* Signature() const { return fSignature.c_str(); }
 
 	void Run() override;
-	void Quit() override;
 
 	// Asks every window, each under its lock, whether it may close, and closes those that
 	// agree; true when all agreed. It never waits for a window that is busy with a message:
@@ -62,7 +52,6 @@ private:
 	// Closes, waits for and deletes every window left.
 	void DeleteAllWindows();
 
-	std::string fSignature;
 	status_t fInitStatus;
 	mutable std::mutex fWindowsMutex;
 	std::vector<BWindow*> fWindows;

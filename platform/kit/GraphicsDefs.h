@@ -52,9 +52,3 @@ enum menu_layout : int32 {
 	B_ITEMS_IN_ROW = 0,
 	B_ITEMS_IN_COLUMN = 1,
 };
-
-// The platform's own message codes.
-enum : uint32 {
-	B_ABOUT_REQUESTED = 0x5F414252,  // '_ABR'
-	B_QUIT_REQUESTED = 0x5F515251,   // '_QRQ'
-};

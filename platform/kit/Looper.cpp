@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "kit/GraphicsDefs.h"
+#include "kit/AppDefs.h"
 #include "kit/LooperPort.h"
 #include "kit/Message.h"
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <utility>
 
-#include "kit/GraphicsDefs.h"
+#include "kit/AppDefs.h"
 
 namespace {
 

@@ -1,41 +1,12 @@
-#include <cstring>
+#include "kit/Menu.h"
 
 #include "kit/DisplayLink.h"
-#include "kit/Menu.h"
-#include "kit/MenuBar.h"
 #include "kit/MenuItem.h"
 #include "kit/Window.h"
 
-BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
-	: BInvoker(message, nullptr), fLabel(label != nullptr ? label : ""), fShortcut(shortcut),
-	  fModifiers(modifiers)
-{
-}
-
-BMenuItem::BMenuItem(BMenu* submenu, BMessage* message)
-	: BInvoker(message, nullptr), fLabel(submenu != nullptr ? submenu->Name() : ""),
-	  fSubmenu(submenu)
-{
-	if (submenu != nullptr)
-		submenu->fSuperitem = this;
-}
-
-BMenuItem::~BMenuItem() = default;
-
-char BMenuItem::Shortcut(uint32* modifiers) const
-{
-	if (modifiers != nullptr)
-		*modifiers = fModifiers;
-	return fShortcut;
-}
-
-const BWindow* BMenuItem::InvokerWindow() const
-{
-	return fMenu != nullptr ? fMenu->MenuWindow() : nullptr;
-}
-
-BMenu::BMenu(const char* name, menu_layout layout)
-	: BView(BRect(), name, B_FOLLOW_LEFT_TOP, B_WILL_DRAW), fLayout(layout)
+// The display shows a menu bar's items in a row and a menu's in a column, whatever the layout.
+BMenu::BMenu(const char* name, menu_layout)
+	: BView(BRect(), name, B_FOLLOW_LEFT_TOP, B_WILL_DRAW)
 {
 }
 
@@ -56,27 +27,6 @@ bool BMenu::AddItem(BMenu* submenu)
 	if (submenu == nullptr || submenu->fSuperitem != nullptr)
 		return false;
 	return AddItem(new BMenuItem(submenu));
-}
-
-BMenuItem* BMenu::ItemAt(int32 index) const
-{
-	if (index < 0 || static_cast<size_t>(index) >= fItems.size())
-		return nullptr;
-	return fItems[static_cast<size_t>(index)].get();
-}
-
-BMenuItem* BMenu::FindItem(const char* label) const
-{
-	if (label == nullptr)
-		return nullptr;
-	for (const auto& item : fItems) {
-		if (std::strcmp(item->Label(), label) == 0)
-			return item.get();
-		if (item->Submenu() != nullptr)
-			if (BMenuItem* found = item->Submenu()->FindItem(label); found != nullptr)
-				return found;
-	}
-	return nullptr;
 }
 
 BWindow* BMenu::MenuWindow() const
@@ -102,31 +52,4 @@ std::vector<MenuItemState> BMenu::DescribeItems(const BWindow* window) const
 		items.push_back(std::move(state));
 	}
 	return items;
-}
-
-BMenuBar::BMenuBar(BRect frame, const char* name, uint32 resizingMode, menu_layout layout,
-	bool resizeToFit)
-	: BMenu(name, layout), fResizeToFit(resizeToFit)
-{
-	// BMenu's constructor gave an empty frame and a fixed mode: take the caller's.
-	MoveTo(frame.left, frame.top);
-	ResizeTo(frame.Width(), frame.Height());
-	SetResizingMode(resizingMode);
-}
-
-void BMenuBar::AttachedToWindow()
-{
-	if (!fResizeToFit || Parent() == nullptr)
-		return;
-	const DisplayLink* display = CurrentDisplay();
-	const float height = display != nullptr ? display->MenuBarHeight() : kHeadlessHeight;
-	MoveTo(0, 0);
-	ResizeTo(Parent()->Bounds().Width(), height - 1);
-}
-
-void BMenuBar::DescribeTo(ViewState* state) const
-{
-	BView::DescribeTo(state);
-	state->kind = ViewState::Kind::MenuBar;
-	state->menus = DescribeItems(Window());
 }

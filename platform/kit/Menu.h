@@ -19,13 +19,6 @@ public:
 	bool AddItem(BMenuItem* item);
 	bool AddItem(BMenu* submenu);
 
-	int32 CountItems() const { return static_cast<int32>(fItems.size()); }
-	BMenuItem* ItemAt(int32 index) const;
-	BMenuItem* FindItem(const char* label) const;
-	menu_layout Layout() const { return fLayout; }
-
-	// The item that holds this menu as its submenu, or null.
-	BMenuItem* Superitem() const { return fSuperitem; }
 	// The window of the menu bar this menu belongs to, or null.
 	BWindow* MenuWindow() const;
 
@@ -34,7 +27,6 @@ public:
 
 private:
 	friend class BMenuItem;
-	menu_layout fLayout;
 	std::vector<std::unique_ptr<BMenuItem>> fItems;
 	BMenuItem* fSuperitem = nullptr;
 };

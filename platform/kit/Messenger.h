@@ -19,7 +19,6 @@ public:
 		status_t* result = nullptr);
 
 	bool IsValid() const;  // false once the looper has quit
-	bool IsTargetLocal() const { return true; }
 
 	status_t SendMessage(uint32 code) const;
 	// Sends a copy of `message`.

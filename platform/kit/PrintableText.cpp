@@ -155,8 +155,15 @@ bool HexDigitsAt(std::string_view text, size_t at, size_t count)
 		text.begin() + static_cast<std::ptrdiff_t>(at + count), IsLowerHex);
 }
 
-// The bytes of the escape or character that begins at `at`: an ill-formed part of UTF-8
-// counts as one piece, as it became one U+FFFD.
+// The bytes of the character that begins at `at`: an ill-formed part of UTF-8 counts as
+// one, as it becomes one U+FFFD.
+size_t CharacterLength(std::string_view text, size_t at)
+{
+	int32_t c = 0;
+	return DecodeUtf8(reinterpret_cast<const uint8_t*>(text.data()), text.size(), at, &c);
+}
+
+// The bytes of the escape or character that begins at `at`.
 size_t PieceLength(std::string_view text, size_t at)
 {
 	if (text[at] == '\\' && at + 1 < text.size()) {
@@ -174,8 +181,21 @@ size_t PieceLength(std::string_view text, size_t at)
 			return 1;
 		}
 	}
-	int32_t c = 0;
-	return DecodeUtf8(reinterpret_cast<const uint8_t*>(text.data()), text.size(), at, &c);
+	return CharacterLength(text, at);
+}
+
+// The longest start of `text`, at most `limit` bytes, made of whole pieces.
+size_t CutBetweenPieces(std::string_view text, size_t limit,
+	size_t (*pieceLength)(std::string_view, size_t))
+{
+	size_t kept = 0;
+	while (kept < text.size()) {
+		const size_t next = kept + pieceLength(text, kept);
+		if (next > limit)
+			break;
+		kept = next;
+	}
+	return kept;
 }
 
 }  // namespace
@@ -197,12 +217,10 @@ std::string PrintableTitle(std::string_view text)
 
 size_t PrintableCut(std::string_view text, size_t limit)
 {
-	size_t kept = 0;
-	while (kept < text.size()) {
-		const size_t next = kept + PieceLength(text, kept);
-		if (next > limit)
-			break;
-		kept = next;
-	}
-	return kept;
+	return CutBetweenPieces(text, limit, PieceLength);
+}
+
+size_t Utf8Cut(std::string_view text, size_t limit)
+{
+	return CutBetweenPieces(text, limit, CharacterLength);
 }

@@ -32,3 +32,8 @@ std::string PrintableTitle(std::string_view text);
 // The length of the longest start of `text`, at most `limit` bytes, that ends between two
 // whole UTF-8 characters and never inside an escape of the form above.
 size_t PrintableCut(std::string_view text, size_t limit);
+
+// For text not in that form: the length of the longest start of `text`, at most `limit`
+// bytes, that ends between two whole UTF-8 characters. An ill-formed part counts as one
+// character, as it becomes one U+FFFD.
+size_t Utf8Cut(std::string_view text, size_t limit);

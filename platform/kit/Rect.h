@@ -1,10 +1,7 @@
 // BRect: a rectangle of four float edges. (l, t, r, b) covers r - l + 1 by b - t + 1 pixels.
 #pragma once
 
-struct BPoint {
-	float x = 0;
-	float y = 0;
-};
+#include "kit/Point.h"
 
 class BRect {
 public:

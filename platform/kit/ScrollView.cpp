@@ -37,8 +37,7 @@ BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, u
 	: BView(OuterFrame(target, horizontal, vertical, border), name, resizingMode, flags),
 	  fTarget(target),
 	  fHorizontal(horizontal),
-	  fVertical(vertical),
-	  fBorder(border)
+	  fVertical(vertical)
 {
 	if (target == nullptr)
 		return;

@@ -14,8 +14,6 @@ public:
 		uint32 flags = 0, bool horizontal = false, bool vertical = false,
 		border_style border = B_FANCY_BORDER);
 
-	BView* Target() const { return fTarget; }
-	border_style Border() const { return fBorder; }
 
 	void DescribeTo(ViewState* state) const override;
 
@@ -23,5 +21,4 @@ private:
 	BView* fTarget;
 	bool fHorizontal;
 	bool fVertical;
-	border_style fBorder;
 };

@@ -152,11 +152,6 @@ void BTextView::DescribeTo(ViewState* state) const
 	state->wordWrap = fWordWrap;
 }
 
-void BTextView::FrameResized(float width, float height)
-{
-	BView::FrameResized(width, height);
-}
-
 void BTextView::TextChanged()
 {
 	++fRevision;

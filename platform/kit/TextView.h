@@ -38,12 +38,7 @@ public:
 	void SetWordWrap(bool wrap);
 	bool DoesWordWrap() const { return fWordWrap; }
 
-	// A counter that grows with every change of the text: lets the display send only what
-	// changed.
-	uint64 TextRevision() const { return fRevision; }
-
 	void MessageReceived(BMessage* message) override;
-	void FrameResized(float width, float height) override;
 	void DescribeTo(ViewState* state) const override;
 
 private:

@@ -47,7 +47,6 @@ public:
 	// asked for frame events. Children follow by their resizing modes.
 	void MoveTo(float x, float y);
 	void ResizeTo(float width, float height);
-	void ResizeBy(float dw, float dh) { ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh); }
 
 	virtual void AttachedToWindow() {}
 	virtual void FrameResized(float width, float height);

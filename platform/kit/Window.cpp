@@ -159,11 +159,6 @@ void BWindow::AddKeyShortcut(uint32 key, BMessage* message)
 	MarkChanged();
 }
 
-void BWindow::MessageReceived(BMessage* message)
-{
-	BLooper::MessageReceived(message);
-}
-
 void BWindow::DispatchMessage(BMessage* message, BHandler* target)
 {
 	if (message != nullptr && (target == nullptr || target == this)) {

@@ -31,7 +31,6 @@ public:
 	// Puts the window on screen and starts its thread. Call it once, before the window is
 	// used from another thread.
 	void Show();
-	bool IsHidden() const { return !fShown; }
 	// Asks for the window to come to the front and take the focus.
 	void Activate(bool active = true);
 	// What the display last reported (headless: what Activate last set). Any thread; never
@@ -45,9 +44,7 @@ public:
 	// The lock holder's.
 	BRect Bounds() const;
 	void ResizeTo(float width, float height);
-	void ResizeBy(float dw, float dh) { ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh); }
 	void MoveTo(float x, float y);
-	void MoveBy(float dx, float dy) { MoveTo(fFrame.left + dx, fFrame.top + dy); }
 
 	void SetTitle(const char* title);
 	const char* Title() const;
@@ -71,7 +68,6 @@ public:
 
 	BView* CurrentFocus() const { return fFocus; }
 
-	void MessageReceived(BMessage* message) override;
 	void DispatchMessage(BMessage* message, BHandler* target) override;
 	// Closes the window; the kit deletes a shown window once its thread has ended.
 	void Quit() override;

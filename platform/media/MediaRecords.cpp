@@ -2,21 +2,10 @@
 
 #include <utility>
 
+#include "kit/PrintableText.h"
 #include "media/MediaReader.h"
 
 namespace {
-
-std::string CutAtCharacter(const char* text, size_t maxBytes)
-{
-	std::string copy(text);
-	if (copy.size() <= maxBytes)
-		return copy;
-	size_t length = maxBytes;
-	while (length > 0 && (static_cast<unsigned char>(copy[length]) & 0xC0) == 0x80)
-		--length;
-	copy.resize(length);
-	return copy;
-}
 
 TrackRecords CollectTrack(TrackReader& track)
 {
@@ -117,7 +106,7 @@ MediaRecords CollectRecords(MediaReader& reader, size_t maxCopyright)
 	if (records.init != B_OK)
 		return records;
 	if (const char* copyright = reader.Copyright(); copyright != nullptr)
-		records.copyright = CutAtCharacter(copyright, maxCopyright);
+		records.copyright = std::string(copyright, Utf8Cut(copyright, maxCopyright));
 	records.trackCount = reader.CountTracks();
 	records.fileFormatStatus = reader.GetFileFormatInfo(&records.fileFormat);
 	if (records.fileFormatStatus != B_OK)

@@ -14,11 +14,11 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "ReportFile.h"
+#include "FileReport.h"
 #include "kit/Entry.h"
 #include "media/FileOpening.h"
 #include "media/MediaReader.h"
-#include "media/ffmpeg/SafeInput.h"
+#include "media/ffmpeg/MediaInput.h"
 
 std::atomic<int> gDecoderOpens{0};
 

@@ -8,6 +8,7 @@
 #include "MessageCodes.h"
 #include "VantoraAboutBox.h"
 #include "app_test_support.h"
+#include "kit/AppDefs.h"
 #include "kit/Button.h"
 #include "kit/TextView.h"
 

@@ -5,6 +5,7 @@
 #include "MessageCodes.h"
 #include "VantoraMain.h"
 #include "app_test_support.h"
+#include "kit/AppDefs.h"
 
 namespace {
 

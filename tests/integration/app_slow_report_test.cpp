@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app_test_support.h"
+#include "kit/AppDefs.h"
 #include "kit/Entry.h"
 #include "media/MediaReader.h"
 

@@ -26,7 +26,7 @@
 #include "display/QtDisplay.h"
 #include "display/TextViewWidget.h"
 #include "kit/Application.h"
-#include "kit/GraphicsDefs.h"
+#include "kit/AppDefs.h"
 #include "kit/Messenger.h"
 #include "kit/Window.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ReportFile.h"
+#include "FileReport.h"
 #include "hostile_support.h"
 #include "media/IsolatedReader.h"
 #include "media/ProbeMessages.h"

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "ReportFile.h"
+#include "FileReport.h"
 #include "hostile_support.h"
 #include "kit/Entry.h"
 #include "media/MediaReader.h"

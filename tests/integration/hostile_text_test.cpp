@@ -17,7 +17,7 @@ extern "C" {
 }
 
 #include "../unit/printable_check.h"
-#include "ReportFile.h"
+#include "FileReport.h"
 #include "kit/Entry.h"
 #include "media/MediaReader.h"
 #include "hostile_support.h"

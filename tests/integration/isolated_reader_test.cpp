@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "ReportFile.h"
+#include "FileReport.h"
 #include "kit/Entry.h"
 #include "media/IsolatedReader.h"
 #include "media/MediaReader.h"

@@ -2,7 +2,7 @@
 // the window shows, under the last file's name.
 #include "load_support.h"
 
-#include "ReportFile.h"
+#include "FileReport.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // program's main path) returns.
 #include "VantoraMain.h"
 #include "load_support.h"
+#include "kit/AppDefs.h"
 
 namespace {
 

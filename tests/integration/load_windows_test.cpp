@@ -3,7 +3,8 @@
 // reports close once those are done, and are counted.
 #include "load_support.h"
 
-#include "ReportFile.h"
+#include "FileReport.h"
+#include "kit/AppDefs.h"
 
 namespace {
 
@@ -27,17 +28,49 @@ bool OpenAboutBox(size_t windowsBefore, WindowRef* box)
 	return box->Title() == "About Vantora.C";
 }
 
+// `count` copies of the held fixture, each under its own name; empty when a copy failed.
+std::vector<std::string> HeldCopies(const NamedCopies& copies, int count)
+{
+	std::vector<std::string> held;
+	for (int i = 0; i < count; ++i) {
+		held.push_back(copies.Copy(kHeldFixture, HeldName(i)));
+		if (held.back().empty())
+			return {};
+	}
+	return held;
+}
+
+// The program's first window, the About box, and `count` more main windows to load.
+struct Scene {
+	WindowRef first;
+	WindowRef box;
+	std::vector<WindowRef> loaded;
+};
+
+// Sets up the scene once the program is running; false when a window did not come.
+bool SetUpScene(int count, Scene* scene)
+{
+	if (!WaitForWindows(1) || !OpenAboutBox(1, &scene->box))
+		return false;
+	if (!OpenMainWindows(static_cast<size_t>(count) + 2))
+		return false;
+	std::vector<WindowRef> windows = Windows();
+	scene->first = windows[0];
+	std::erase_if(windows, [&](const WindowRef& w) {
+		return w.token == scene->first.token || w.token == scene->box.token;
+	});
+	scene->loaded = std::move(windows);
+	return scene->loaded.size() == static_cast<size_t>(count);
+}
+
 using ManyWindows = AppTest;
 
 TEST_F(ManyWindows, FiftyHeldReportsRunAtOnceAndTheOtherWindowsStillAnswer)
 {
 	const int reporting = 50;
 	NamedCopies copies;
-	std::vector<std::string> held;
-	for (int i = 0; i < reporting; ++i) {
-		held.push_back(copies.Copy(kHeldFixture, HeldName(i)));
-		ASSERT_FALSE(held.back().empty());
-	}
+	const std::vector<std::string> held = HeldCopies(copies, reporting);
+	ASSERT_EQ(held.size(), static_cast<size_t>(reporting));
 	const std::string expected = ReportFile(held[0]);
 	const std::string quick = Fixture("flac-s16-stereo-44100.flac");
 	const std::string quickReport = ReportFile(quick);
@@ -46,17 +79,12 @@ TEST_F(ManyWindows, FiftyHeldReportsRunAtOnceAndTheOtherWindowsStillAnswer)
 	VantoraApp app;
 	RunScenario(app, [&] {
 		const auto release = readers.ReleasedOnExit();
-		ASSERT_TRUE(WaitForWindows(1));
-		WindowRef box;
-		ASSERT_TRUE(OpenAboutBox(1, &box));
 		// The first window stays idle; fifty more take a held report each.
-		ASSERT_TRUE(OpenMainWindows(static_cast<size_t>(reporting) + 2));
-		std::vector<WindowRef> windows = Windows();
-		const WindowRef idle = windows[0];
-		std::erase_if(windows, [&](const WindowRef& w) {
-			return w.token == idle.token || w.token == box.token;
-		});
-		ASSERT_EQ(windows.size(), static_cast<size_t>(reporting));
+		Scene scene;
+		ASSERT_TRUE(SetUpScene(reporting, &scene));
+		const WindowRef& idle = scene.first;
+		const WindowRef& box = scene.box;
+		const std::vector<WindowRef>& windows = scene.loaded;
 		for (int i = 0; i < reporting; ++i)
 			ASSERT_TRUE(DropFiles(windows[static_cast<size_t>(i)], {held[static_cast<size_t>(i)]}));
 
@@ -102,26 +130,18 @@ TEST_P(ClosingWindows, CloseOnceTheirReportsAreCutShortAndAreCountedOnce)
 {
 	const int closing = 20;
 	NamedCopies copies;
-	std::vector<std::string> held;
-	for (int i = 0; i < closing; ++i) {
-		held.push_back(copies.Copy(kHeldFixture, HeldName(i)));
-		ASSERT_FALSE(held.back().empty());
-	}
+	const std::vector<std::string> held = HeldCopies(copies, closing);
+	ASSERT_EQ(held.size(), static_cast<size_t>(closing));
 
 	GatedReaders readers;
 	VantoraApp app;
 	RunScenario(app, [&] {
 		const auto release = readers.ReleasedOnExit();
-		ASSERT_TRUE(WaitForWindows(1));
-		WindowRef box;
-		ASSERT_TRUE(OpenAboutBox(1, &box));
-		ASSERT_TRUE(OpenMainWindows(static_cast<size_t>(closing) + 2));
-		std::vector<WindowRef> windows = Windows();
-		const WindowRef stays = windows[0];
-		std::erase_if(windows, [&](const WindowRef& w) {
-			return w.token == stays.token || w.token == box.token;
-		});
-		ASSERT_EQ(windows.size(), static_cast<size_t>(closing));
+		Scene scene;
+		ASSERT_TRUE(SetUpScene(closing, &scene));
+		const WindowRef& stays = scene.first;
+		const WindowRef& box = scene.box;
+		const std::vector<WindowRef>& windows = scene.loaded;
 
 		for (int i = 0; i < closing; ++i) {
 			const WindowRef& window = windows[static_cast<size_t>(i)];

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ReportFile.h"
+#include "FileReport.h"
 
 namespace media_test {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ReportFile.h"
+#include "FileReport.h"
 
 namespace {
 

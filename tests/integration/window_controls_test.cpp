@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "app_test_support.h"
+#include "kit/AppDefs.h"
 #include "kit/Button.h"
 #include "kit/Message.h"
 #include "kit/TextView.h"

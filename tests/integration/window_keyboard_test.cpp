@@ -3,6 +3,7 @@
 #include <QMenu>
 
 #include "app_test_support.h"
+#include "kit/AppDefs.h"
 
 namespace {
 

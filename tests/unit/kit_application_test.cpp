@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "kit/AppDefs.h"
 #include "kit/Application.h"
 #include "kit/GraphicsDefs.h"
 #include "kit/Message.h"

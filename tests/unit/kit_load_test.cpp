@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "kit/AppDefs.h"
 #include "kit/Application.h"
 #include "kit/GraphicsDefs.h"
 #include "kit/Looper.h"

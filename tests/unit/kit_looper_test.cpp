@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "kit/GraphicsDefs.h"
+#include "kit/AppDefs.h"
 #include "kit/Looper.h"
 #include "kit/Message.h"
 #include "kit/Messenger.h"

@@ -172,6 +172,33 @@ TEST(PrintableCut, TakesTextThatIsNotInTheFormPieceByPiece)
 	EXPECT_EQ(PrintableCut("\xE2\x80\xAE", 2), 0u);
 }
 
+struct RawCut {
+	const char* text;
+	size_t limit;
+	size_t kept;
+};
+
+// Raw text, not in the escape form: a backslash or a control is one byte like any other.
+const RawCut kRawCuts[] = {
+	{"a\\nb", 2, 2},                 // a backslash and "n" are two characters here
+	{"ab\x1b", 3, 3},                // a control is one byte
+	{"\xC3\xA9\xC3\xA9", 3, 2},    // the second character would straddle the cut
+	{"\xE2\x82\xAC", 2, 0},
+	{"\xF0\x9F\x8E\xB5" "a", 4, 4},
+	{"\xE2\x82" "a", 2, 2},         // a cut-off character is one ill-formed part
+	{"\xE2\x82" "a", 1, 0},         // never split
+	{"\x80\x80", 1, 1},             // each stray continuation byte a part of its own
+	{"abc", 0, 0},
+	{"abc", 10, 3},
+};
+
+TEST(Utf8Cut, EndsBetweenWholeCharactersOfRawText)
+{
+	for (const RawCut& cut : kRawCuts)
+		EXPECT_EQ(Utf8Cut(cut.text, cut.limit), cut.kept) << ::testing::PrintToString(cut.text)
+			<< " in " << cut.limit;
+}
+
 const Case kTitles[] = {
 	{"song.wav", "song.wav"},
 	{"line\nbreak.wav", "line\\nbreak.wav"},

@@ -153,6 +153,49 @@ const ViewState* FindView(const ViewState& root, ViewState::Kind kind)
 	return nullptr;
 }
 
+// Waits until `done`, read under the window's lock, holds.
+template <typename Done>
+bool WaitUntilLocked(BWindow* window, Done done)
+{
+	return WaitUntil([&] {
+		if (!window->Lock())
+			return false;
+		const bool result = done();
+		window->Unlock();
+		return result;
+	});
+}
+
+// A shown window holding a report view, on a display that records what it is sent.
+class ShownReportWindow : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		window = new CountingWindow(BRect(100, 100, 399, 399), &deleted, &acks);
+		view = new ReportingView(window->Bounds());
+		window->AddChild(view);
+		window->Show();
+	}
+	// A test that stopped early leaves no window thread behind.
+	void TearDown() override
+	{
+		if (deleted == 0)
+			Close();
+	}
+	// Closes the window; true once the kit has deleted it.
+	bool Close()
+	{
+		window->PostMessage(B_QUIT_REQUESTED);
+		return WaitUntil([&] { return deleted == 1; });
+	}
+
+	RecordingDisplay display;
+	std::atomic<int> deleted{0};
+	std::atomic<int> acks{0};
+	CountingWindow* window = nullptr;
+	ReportingView* view = nullptr;
+};
+
 TEST(Window, ChildrenFollowTheirResizingModes)
 {
 	BWindow window(BRect(100, 100, 399, 399), "w", B_DOCUMENT_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
@@ -214,15 +257,8 @@ TEST(Window, ItemsWithoutATargetSendToTheirWindow)
 	EXPECT_EQ(items[0].submenu[1].invoke.message->what, B_QUIT_REQUESTED);
 }
 
-TEST(Window, ALongReportReachesTheDisplayAsOneCompleteUpdate)
+TEST_F(ShownReportWindow, ALongReportReachesTheDisplayAsOneCompleteUpdate)
 {
-	RecordingDisplay display;
-	std::atomic<int> deleted{0};
-	std::atomic<int> acks{0};
-	auto* window = new CountingWindow(BRect(100, 100, 399, 399), &deleted, &acks);
-	auto* view = new ReportingView(window->Bounds());
-	window->AddChild(view);
-	window->Show();
 	ASSERT_TRUE(WaitUntil([&] { return display.Updates().size() == 1; }));
 
 	ASSERT_EQ(window->PostMessage(new BMessage(kWriteReport), view), B_OK);
@@ -249,8 +285,7 @@ TEST(Window, ALongReportReachesTheDisplayAsOneCompleteUpdate)
 	EXPECT_EQ(display.Updates()[2]->title, "report");
 	EXPECT_FALSE(FindView(display.Updates()[2]->root, ViewState::Kind::Text)->hasText);
 
-	window->PostMessage(B_QUIT_REQUESTED);
-	ASSERT_TRUE(WaitUntil([&] { return deleted == 1; }));
+	ASSERT_TRUE(Close());
 }
 
 TEST(Window, WindowsKeepWorkingWhileTheDisplayIsBusy)
@@ -273,13 +308,7 @@ TEST(Window, WindowsKeepWorkingWhileTheDisplayIsBusy)
 	// Every window handles every message and sends an update for each, though the display
 	// handles nothing meanwhile.
 	for (auto* window : windows) {
-		ASSERT_TRUE(WaitUntil([&] {
-			if (!window->Lock())
-				return false;
-			const bool done = window->renames == kRenames;
-			window->Unlock();
-			return done;
-		}));
+		ASSERT_TRUE(WaitUntilLocked(window, [&] { return window->renames == kRenames; }));
 	}
 	EXPECT_EQ(display.Updates().size(), static_cast<size_t>(kWindows * (kRenames + 1)));
 
@@ -292,34 +321,20 @@ TEST(Window, WindowsKeepWorkingWhileTheDisplayIsBusy)
 	EXPECT_EQ(display.Closed().size(), static_cast<size_t>(kWindows));
 }
 
-TEST(Window, TheDisplaysFrameReachesTheWindowAndItsViews)
+TEST_F(ShownReportWindow, TheDisplaysFrameReachesTheWindowAndItsViews)
 {
-	RecordingDisplay display;
-	std::atomic<int> deleted{0};
-	std::atomic<int> acks{0};
-	auto* window = new CountingWindow(BRect(100, 100, 399, 399), &deleted, &acks);
-	auto* view = new ReportingView(window->Bounds());
-	window->AddChild(view);
-	window->Show();
-
 	BMessage resized(B_WINDOW_RESIZED);
 	resized.AddRect("frame", BRect(100, 100, 499, 299));
 	ASSERT_EQ(window->PostMessage(new BMessage(resized)), B_OK);
-	ASSERT_TRUE(WaitUntil([&] {
-		if (!window->Lock())
-			return false;
-		const bool done = window->Frame() == BRect(100, 100, 499, 299);
-		window->Unlock();
-		return done;
-	}));
+	ASSERT_TRUE(
+		WaitUntilLocked(window, [&] { return window->Frame() == BRect(100, 100, 499, 299); }));
 	ASSERT_TRUE(window->Lock());
 	EXPECT_EQ(view->Frame(), BRect(0, 0, 399, 199));
 	ASSERT_FALSE(view->resizes.empty());
 	EXPECT_EQ(view->resizes.back(), std::make_pair(399.0f, 199.0f));
 	window->Unlock();
 
-	window->PostMessage(B_QUIT_REQUESTED);
-	ASSERT_TRUE(WaitUntil([&] { return deleted == 1; }));
+	ASSERT_TRUE(Close());
 }
 
 TEST(Window, ARefusedQuitRequestKeepsTheWindowAndAnAgreedOneDeletesIt)
@@ -332,13 +347,7 @@ TEST(Window, ARefusedQuitRequestKeepsTheWindowAndAnAgreedOneDeletesIt)
 	const BMessenger messenger(window);
 	ASSERT_EQ(window->PostMessage(B_QUIT_REQUESTED), B_OK);
 	ASSERT_EQ(window->PostMessage(kRename), B_OK);
-	ASSERT_TRUE(WaitUntil([&] {
-		if (!window->Lock())
-			return false;
-		const bool done = window->renames == 1;
-		window->Unlock();
-		return done;
-	}));
+	ASSERT_TRUE(WaitUntilLocked(window, [&] { return window->renames == 1; }));
 	EXPECT_EQ(deleted, 0);
 
 	window->agree = true;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ReportFile.h"
+#include "FileReport.h"
 #include "kit/PrintableText.h"
 #include "media/IsolatedReader.h"
 

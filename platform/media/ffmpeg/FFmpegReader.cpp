@@ -1,4 +1,4 @@
-// The media reader over FFmpeg: one opened file (see SafeInput.h for what may be read) and
+// The media reader over FFmpeg: one opened file (see MediaInput.h for what may be read) and
 // the tracks described from what probing found and what one bounded pass over the packets
 // counted (PacketScan.h: it decodes at most the first frame of a video track).
 #include <cstring>
@@ -16,7 +16,7 @@
 #include "media/ffmpeg/FormatMapping.h"
 #include "media/ffmpeg/PacketScan.h"
 #include "media/MediaReader.h"
-#include "media/ffmpeg/SafeInput.h"
+#include "media/ffmpeg/MediaInput.h"
 #include "media/ffmpeg/TrackFormat.h"
 #include "media/ffmpeg/TrackLength.h"
 

@@ -8,7 +8,7 @@
 
 #include "media/ffmpeg/FormatMapping.h"
 #include "media/RecordText.h"
-#include "media/ffmpeg/SafeInput.h"
+#include "media/ffmpeg/MediaInput.h"
 #include "media/ffmpeg/TextNumber.h"
 #include "media/ffmpeg/TrackFormat.h"
 

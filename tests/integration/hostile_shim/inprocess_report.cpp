@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ReportFile.h"
+#include "FileReport.h"
 #include "media/MediaReader.h"
 
 int main(int argc, char** argv)

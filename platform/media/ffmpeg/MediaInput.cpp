@@ -1,4 +1,4 @@
-#include "media/ffmpeg/SafeInput.h"
+#include "media/ffmpeg/MediaInput.h"
 
 #include <unistd.h>
 
