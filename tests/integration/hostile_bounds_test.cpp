@@ -46,9 +46,9 @@ const Bound kBounds[] = {
 #endif
 #ifdef VANTORA_SANITIZED
 	// The sanitizer's runtime refuses the index of 1.4 GB and the demuxer goes on without
-	// it; nothing limits the helper as a whole, so all three attachments are held.
+	// it. Nothing limits the helper as a whole: it holds all three attachments of the
+	// Matroska file, slowly enough to meet the deadline or not, so that one tells nothing.
 	{"bounds/samples-60m.mp4", B_OK},
-	{"bounds/attachments-750m.mkv", B_OK},
 #else
 	// A demuxer refused memory may go on regardless (past an attachment it could not hold,
 	// this one finds a second track the file does not have): such a parse is no report.
