@@ -44,7 +44,17 @@ const Bound kBounds[] = {
 	// Read whole, the tail needs more memory than the helper may have.
 	{"bounds/tail-2g.mod", ENOMEM},
 #endif
+#ifdef VANTORA_SANITIZED
+	// The sanitizer's runtime refuses the index of 1.4 GB and the demuxer goes on without
+	// it. Nothing limits the helper as a whole: it holds all three attachments of the
+	// Matroska file, slowly enough to meet the deadline or not, so that one tells nothing.
 	{"bounds/samples-60m.mp4", B_OK},
+#else
+	// A demuxer refused memory may go on regardless (past an attachment it could not hold,
+	// this one finds a second track the file does not have): such a parse is no report.
+	{"bounds/samples-60m.mp4", ENOMEM},
+	{"bounds/attachments-750m.mkv", ENOMEM},
+#endif
 	// The cover cannot be decoded under the limit; the song is still reported.
 	{"bounds/cover-16000.mp3", B_OK},
 };
@@ -89,10 +99,10 @@ INSTANTIATE_TEST_SUITE_P(HostileSet, Bounded, ::testing::ValuesIn(kBounds),
 // The reporter tells why on standard error, with its usual exit status.
 TEST(BoundedReport, SaysTheMemoryLimitStoppedIt)
 {
-#ifdef VANTORA_FFMPEG_BUNDLED
-	GTEST_SKIP() << "the bundled FFmpeg has no tracker-module reader to read the tail whole";
+#ifdef VANTORA_SANITIZED
+	GTEST_SKIP() << "sanitizer builds cannot limit the helper's address space";
 #endif
-	const ToolRun run = RunReportTool({Hostile("bounds/tail-2g.mod").string()});
+	const ToolRun run = RunReportTool({Hostile("bounds/attachments-750m.mkv").string()});
 	ASSERT_FALSE(run.timedOut);
 	EXPECT_EQ(run.exitCode, 1);
 	EXPECT_EQ(run.out, "Not a valid media file\n");

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "MemoryWatch.h"
 #include "media/MediaReader.h"
 #include "media/MediaRecords.h"
 #include "media/ProbeMessages.h"
@@ -110,7 +111,7 @@ std::optional<probe::Request> NextRequest(UniqueFd* fd)
 int main()
 {
 	// Our own allocations past the address space limit end the helper with a clear reason;
-	// FFmpeg's fail their call, and the file is "Cannot allocate memory".
+	// FFmpeg's fail their call, and the file is "Cannot allocate memory" (MemoryWatch.h).
 	std::set_new_handler([] { std::_Exit(probe::kExitOutOfMemory); });
 
 	const ConfinementLimits limits{probe::kAddressSpaceLimit, probe::kCpuSecondsLimit,
@@ -124,9 +125,16 @@ int main()
 	for (;;) {
 		UniqueFd fd;
 		const auto request = NextRequest(&fd);
+		memory_watch::BeginParse();
 		auto reader = OpenFFmpegReader(std::move(fd), request->size, request->name);
-		const std::string answer = probe::EncodeAnswer(CollectRecords(*reader, probe::kMaxCopyright));
+		MediaRecords records = CollectRecords(*reader, probe::kMaxCopyright);
 		reader.reset();
+		// What was parsed without the memory it asked for is not the file.
+		if (memory_watch::EndParse()) {
+			records = MediaRecords{};
+			records.init = ENOMEM;
+		}
+		const std::string answer = probe::EncodeAnswer(records);
 		if (!WriteAll(answer))
 			std::_Exit(probe::kExitDone);
 	}
