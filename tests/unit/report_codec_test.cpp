@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "report_support.h"
 
@@ -17,20 +18,10 @@ TEST(CodecReport, WorkedExampleOfFileFormatAndCodec)
 	Fill(codec.short_name, "pcm");
 	empty.view.PrintMediaCodecInfo(codec);
 
-	EXPECT_EQ(empty.Text(), Joined({
-		"media_file_format capabilities : [begin]",
-		"media_file_format capabilities : readable",
-		"media_file_format capabilities : knows raw audio",
-		"media_file_format capabilities : [end]",
-		"media_file_format family : wav",
-		"media_file_format version : 100",
-		"media_file_format mime type : audio/x-wav",
-		"media_file_format pretty name : WAV file",
-		"media_file_format short name : wav",
-		"media_file_format file extension : wav",
-		"media_codec_info pretty name : PCM decoder",
-		"media_codec_info short name : pcm",
-	}));
+	std::vector<std::string> expected = kWavFileFormatLines;
+	expected.push_back("media_codec_info pretty name : PCM decoder");
+	expected.push_back("media_codec_info short name : pcm");
+	EXPECT_EQ(empty.Text(), Joined(expected));
 }
 
 TEST(CodecReport, NegativeVersionAndEmptyTexts)

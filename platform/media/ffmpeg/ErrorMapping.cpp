@@ -1,6 +1,7 @@
 #include "media/ffmpeg/ErrorMapping.h"
 
 #include <cstring>
+#include <optional>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -49,9 +50,8 @@ status_t StatusFromErrno(int error)
 	return EIO;
 }
 
-}  // namespace
-
-status_t StatusFromAVError(int averror)
+// The status of FFmpeg's own codes and of codes nobody defined; nothing for an errno code.
+std::optional<status_t> StatusFromFFmpegCode(int averror)
 {
 	if (averror >= 0)
 		return B_OK;
@@ -60,17 +60,22 @@ status_t StatusFromAVError(int averror)
 	// errno values are small; anything further out is a code nobody defined.
 	if (averror < -kLargestErrno)
 		return EIO;
+	return std::nullopt;
+}
+
+}  // namespace
+
+status_t StatusFromAVError(int averror)
+{
+	if (const auto status = StatusFromFFmpegCode(averror))
+		return *status;
 	return StatusFromErrno(AVUNERROR(averror));
 }
 
 status_t StatusFromParseError(int averror)
 {
-	if (averror >= 0)
-		return B_OK;
-	if (const auto status = FindMapping(kFFmpegErrors, averror))
+	if (const auto status = StatusFromFFmpegCode(averror))
 		return *status;
-	if (averror < -kLargestErrno)
-		return EIO;
 	if (const auto status = FindMapping(kParseErrnos, AVUNERROR(averror)))
 		return *status;
 	return EBADMSG;
