@@ -65,7 +65,8 @@ depends=$(dpkg-query -W -f='${Depends}' "$package" | tr ',|' '\n\n' | sed 's/^ *
 for exe in $(dpkg -L "$package" | grep -E '^/usr/(bin|libexec/vantora)/[^/]+$'); do
   loaded=$(run ldd "$exe")
   for name in $(readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    lib=$(awk -v n="$name" '$1 == n && $2 == "=>" { print $3 }' <<<"$loaded")
+    # ldd names a library "NAME => PATH", and the dynamic loader by its path alone.
+    lib=$(awk -v n="$name" '($1 == n && $2 == "=>") { print $3 } (substr($1, 1, 1) == "/" && $1 ~ ("/" n "$")) { print $1 }' <<<"$loaded")
     [ -n "$lib" ] && [ "$lib" != "not" ] || fail "$exe needs $name, which does not load"
     owner=$(owner_of "$lib") || fail "$exe needs $lib, which no package owns"
     grep -qxF "$owner" <<<"$depends" ||
