@@ -17,57 +17,50 @@ status_t StatusFromFileType(mode_t mode)
 	return S_ISDIR(mode) ? EISDIR : kStatusNotRegularFile;
 }
 
+// B_OK when `fd` is a regular file, with `*info` what fstat says of it.
+status_t CheckRegularFile(int fd, struct stat* info)
+{
+	if (fstat(fd, info) != 0)
+		return errno;
+	return StatusFromFileType(info->st_mode);
+}
+
+OpenedFile Failed(status_t status)
+{
+	OpenedFile file;
+	file.status = status;
+	return file;
+}
+
 }  // namespace
 
 OpenedFile OpenMediaFile(const std::string& path)
 {
-	OpenedFile file;
 	// O_PATH opens nothing: a FIFO is not waited on, a device's driver is not called.
 	const UniqueFd located(open(path.c_str(), O_PATH | O_CLOEXEC));
-	if (!located.IsValid()) {
-		file.status = errno;
-		return file;
-	}
+	if (!located.IsValid())
+		return Failed(errno);
 	struct stat found {};
-	if (fstat(located.Get(), &found) != 0) {
-		file.status = errno;
-		return file;
-	}
-	if (const status_t status = StatusFromFileType(found.st_mode); status != B_OK) {
-		file.status = status;
-		return file;
-	}
+	if (const status_t status = CheckRegularFile(located.Get(), &found); status != B_OK)
+		return Failed(status);
 
 	// The very inode checked above, whatever the name points at by now. Non-blocking and
 	// without a controlling terminal in case it is not what it was, however it could change.
 	const std::string self = "/proc/self/fd/" + std::to_string(located.Get());
 	UniqueFd opened(open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-	if (!opened.IsValid()) {
-		file.status = errno;
-		return file;
-	}
+	if (!opened.IsValid())
+		return Failed(errno);
 	struct stat info {};
-	if (fstat(opened.Get(), &info) != 0) {
-		file.status = errno;
-		return file;
-	}
-	if (const status_t status = StatusFromFileType(info.st_mode); status != B_OK) {
-		file.status = status;
-		return file;
-	}
-	if (info.st_dev != found.st_dev || info.st_ino != found.st_ino) {
-		file.status = kStatusNotRegularFile;
-		return file;
-	}
+	if (const status_t status = CheckRegularFile(opened.Get(), &info); status != B_OK)
+		return Failed(status);
+	if (info.st_dev != found.st_dev || info.st_ino != found.st_ino)
+		return Failed(kStatusNotRegularFile);
 	const int flags = fcntl(opened.Get(), F_GETFL);
-	if (flags < 0 || fcntl(opened.Get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
-		file.status = errno;
-		return file;
-	}
-	if (info.st_size == 0) {
-		file.status = kStatusEmptyFile;
-		return file;
-	}
+	if (flags < 0 || fcntl(opened.Get(), F_SETFL, flags & ~O_NONBLOCK) < 0)
+		return Failed(errno);
+	if (info.st_size == 0)
+		return Failed(kStatusEmptyFile);
+	OpenedFile file;
 	file.fd = std::move(opened);
 	file.size = info.st_size;
 	file.status = B_OK;
