@@ -1,6 +1,7 @@
 #include "display/TextViewWidget.h"
 
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -147,6 +148,10 @@ namespace {
 
 const QString kUriList = QStringLiteral("text/uri-list");
 
+// Qt waits up to 5 s for another program's answer; an empty answer after half of that is a
+// wait that ran out, not a refusal.
+constexpr qint64 kGivenUpAfterMs = 2500;
+
 // A drop only reads what it is given: ask for a copy (or a link), never a move, so that a
 // file manager does not delete the file it dragged here.
 void AcceptAsCopy(QDropEvent* event)
@@ -180,8 +185,11 @@ std::optional<BMessage> TextViewWidget::DropMessage(const QMimeData* mime)
 	// Another program's list is fetched from it now, inside the drop. No program offers an
 	// empty one, so an empty answer is a fetch that failed (Qt's X11 drop data says no
 	// more). The source serves it for as long as the drop lasts: ask once more, then refuse.
+	// A source that let the wait run out is not asked again: each wait holds every window.
+	QElapsedTimer waited;
+	waited.start();
 	QByteArray list = mime->data(kUriList);
-	if (list.isEmpty())
+	if (list.isEmpty() && waited.elapsed() < kGivenUpAfterMs)
 		list = mime->data(kUriList);
 	if (list.isEmpty())
 		return std::nullopt;

@@ -5,7 +5,8 @@
 // each request of the drop's data, and "target-finished ACCEPTED ACTION" when the target
 // says it is done with the drop (ACCEPTED 1 or 0, ACTION the XDND action atom's name).
 // With --withhold N it answers the first N requests with no data (-1: all of them), as a
-// source does that cannot serve them. It also takes drops of text: "dropped FIRSTLINE".
+// source does that cannot serve them; with --mute N it does not answer them at all ("muted"),
+// as a hung source does. It also takes drops of text: "dropped FIRSTLINE".
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDrag>
@@ -57,11 +58,12 @@ QString AtomName(xcb_connection_t* connection, xcb_atom_t atom)
 // refuse, and the target's XdndFinished.
 class XdndWatch final : public QAbstractNativeEventFilter {
 public:
-	XdndWatch(xcb_connection_t* connection, int withhold)
+	XdndWatch(xcb_connection_t* connection, int withhold, int mute)
 		: fConnection(connection),
 		  fSelection(Atom(connection, "XdndSelection")),
 		  fFinished(Atom(connection, "XdndFinished")),
-		  fWithhold(withhold)
+		  fWithhold(withhold),
+		  fMute(mute)
 	{
 	}
 
@@ -91,6 +93,12 @@ private:
 	{
 		if (request->selection != fSelection)
 			return false;
+		if (fMute != 0) {
+			if (fMute > 0)
+				--fMute;
+			Say(QStringLiteral("muted"));
+			return true;  // nobody answers
+		}
 		if (fWithhold == 0) {
 			Say(QStringLiteral("served"));
 			return false;  // Qt answers
@@ -115,6 +123,7 @@ private:
 	xcb_atom_t fSelection;
 	xcb_atom_t fFinished;
 	int fWithhold;
+	int fMute;
 };
 
 class DragSource final : public QWidget {
@@ -182,10 +191,11 @@ private:
 int main(int argc, char** argv)
 {
 	QApplication app(argc, argv);
-	// dragsource [--at X,Y] [--withhold N] FILE...
+	// dragsource [--at X,Y] [--withhold N] [--mute N] FILE...
 	QStringList args = QApplication::arguments().mid(1);
 	QPoint at(700, 100);
 	int withhold = 0;
+	int mute = 0;
 	while (args.size() >= 2 && args.front().startsWith(QLatin1String("--"))) {
 		if (args.front() == QLatin1String("--at")) {
 			const QStringList xy = args.at(1).split(QLatin1Char(','));
@@ -193,13 +203,15 @@ int main(int argc, char** argv)
 				at = QPoint(xy[0].toInt(), xy[1].toInt());
 		} else if (args.front() == QLatin1String("--withhold")) {
 			withhold = args.at(1).toInt();
+		} else if (args.front() == QLatin1String("--mute")) {
+			mute = args.at(1).toInt();
 		} else {
 			break;
 		}
 		args = args.mid(2);
 	}
 	if (args.isEmpty()) {
-		std::fprintf(stderr, "usage: dragsource [--at X,Y] [--withhold N] FILE...\n");
+		std::fprintf(stderr, "usage: dragsource [--at X,Y] [--withhold N] [--mute N] FILE...\n");
 		return 2;
 	}
 	auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
@@ -207,7 +219,7 @@ int main(int argc, char** argv)
 		std::fprintf(stderr, "dragsource: runs on X11 only\n");
 		return 2;
 	}
-	XdndWatch watch(x11->connection(), withhold);
+	XdndWatch watch(x11->connection(), withhold, mute);
 	app.installNativeEventFilter(&watch);
 	QList<QUrl> urls;
 	for (const QString& path : args)

@@ -3,12 +3,28 @@ a report, drops that must not be lost and drags that must not be taken."""
 
 import os
 import tempfile
+import time
 
 from harness import (MENU_BAR_CLEARANCE, MENU_TITLE_OFFSET, SCROLL_BAR_WIDTH, DragSource,
                      SessionCase, wait_for)
 
 FRESH_WINDOWS = 4  # first drops in the test command's run; VANTORA_E2E_SOAK=N runs N per mode
 SOAK_LOAD = os.environ.get("VANTORA_E2E_SOAK_LOAD")  # busy processes; default: see the soak
+# The toolkit's own account of each drag, in the program's log: a lost drop shows its part.
+XDND_LOG = {"QT_LOGGING_RULES": "qt.qpa.xdnd.debug=true"}
+
+
+def xdnd_trace(log, since, lines=16):
+    """What the toolkit logged of drags and drops after offset since of the program's log."""
+    try:
+        with open(log, "rb") as file:
+            file.seek(since)
+            text = file.read().decode("utf-8", "replace")
+    except OSError:
+        return "  (no log)"
+    kept = [line for line in text.splitlines()
+            if "xdnd" in line.lower() or "drag target" in line or "Clipboard" in line]
+    return "\n".join("  " + line for line in kept[-lines:]) or "  (nothing logged)"
 
 
 def report_text_point(win):
@@ -152,22 +168,29 @@ class DropHandshake(SessionCase):
         # A soak loads every core by default; the test command's run, four.
         s.load_machine(int(SOAK_LOAD) if SOAK_LOAD else (os.cpu_count() or 2) if soak else 4)
         tone = s.media["tone"]
+        log = s.log_file("vantora")
         lost = []
+        slowest = 0.0
         for run in range(1, count + 1):
             mark = s.procs.mark()
+            since = os.path.getsize(log) if os.path.exists(log) else 0
             try:
-                program, win = self.launch()
+                program, win = self.launch(XDND_LOG)
+                began = time.monotonic()
                 source = s.drop_and_watch([tone], s.view_point(win),
                                           until=program.titled(win, "tone.wav", 20))
+                slowest = max(slowest, time.monotonic() - began)
                 self.assertEqual(source.line("target-finished"),
                                  "target-finished 1 XdndActionCopy",
                                  "what the window told the source")
             except AssertionError as error:
-                lost.append(f"first drop {run}: {error}")
+                lost.append(f"first drop {run}: {error}\n{xdnd_trace(log, since)}")
             finally:
                 s.procs.stop_since(mark)
         if soak:
-            print(f"  {s.mode}: {count} first drops, {len(lost)} lost", flush=True)
+            # The slowest drag, from the press in the source to the report in the title.
+            print(f"  {s.mode}: {count} first drops, {len(lost)} lost, slowest "
+                  f"{slowest * 1000:.0f} ms", flush=True)
         self.assertFalse(lost, f"{len(lost)} of {count} first drops lost:\n" + "\n".join(lost))
 
     def test_drop_whose_file_list_cannot_be_had_is_refused(self):
@@ -190,6 +213,17 @@ class DropHandshake(SessionCase):
         self.assertEqual(s.title(win.id), "tone.wav", "the window's title")
         self.assertSameText(s.copy_view_text(win, point), report,
                             "the view after the refused drop")
+
+    def test_drop_from_a_source_that_never_answers_is_waited_for_once(self):
+        """A hung source: the window waits for its file list once (every window waits with
+        it), then refuses the drop and keeps what it showed."""
+        s = self.session
+        program, win = self.launch()
+        source = s.drop_and_watch([s.media["tone"]], s.view_point(win), ("--mute", "-1"))
+        self.assertEqual(source.seen.count("muted"), 1, "requests for the file list")
+        self.assertEqual(source.line("target-finished"), "target-finished 0 none",
+                         "what the window told the source")
+        self.assertEqual(s.title(win.id), "Vantora.C", "the window's title")
 
     def test_stray_drag_of_selected_text_keeps_the_report(self):
         s = self.session

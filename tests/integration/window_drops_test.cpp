@@ -2,6 +2,9 @@
 // empty from the dragging program, drops on the menu bar and on the scroll bar. (Qt's
 // offscreen platform runs no drag of its own: a drag out of the view itself is in the
 // end-to-end suite.)
+#include <chrono>
+#include <thread>
+
 #include "app_test_support.h"
 #include "kit/Entry.h"
 #include "kit/Message.h"
@@ -14,12 +17,15 @@ using namespace app_test;
 using WindowDrops = AppTest;
 
 // A drag from another program, whose file list is fetched from it when read: the first
-// `failures` fetches come back empty, as a failed transfer does.
+// `failures` fetches come back empty, as a failed transfer does, each after `stall` (a
+// program that never answers is given up on after a wait).
 class RemoteFiles final : public QMimeData {
 public:
-	RemoteFiles(const std::string& path, int failures)
+	RemoteFiles(const std::string& path, int failures,
+		std::chrono::milliseconds stall = std::chrono::milliseconds(0))
 		: fList(QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded() + "\r\n"),
-		  fFailures(failures)
+		  fFailures(failures),
+		  fStall(stall)
 	{
 	}
 
@@ -34,12 +40,16 @@ protected:
 		if (format != QLatin1String("text/uri-list"))
 			return {};
 		++fFetches;
-		return fFetches <= fFailures ? QByteArray() : fList;
+		if (fFetches > fFailures)
+			return fList;
+		std::this_thread::sleep_for(fStall);
+		return QByteArray();
 	}
 
 private:
 	QByteArray fList;
 	int fFailures;
+	std::chrono::milliseconds fStall;
 	mutable int fFetches = 0;
 };
 
@@ -130,6 +140,20 @@ TEST_F(WindowDrops, AFileListThatCannotBeHadIsRefusedAndReachesNothing)
 		ASSERT_EQ(received.size(), 1u);
 		EXPECT_TRUE(received[0].WasDropped());
 		EXPECT_EQ(received[0].CountRefs("refs"), 0);
+	});
+}
+
+// Each wait for another program holds every window: one that let the wait run out is not
+// asked again, and the drop is refused.
+TEST_F(WindowDrops, AFileListThatNeverCameIsNotWaitedForTwice)
+{
+	BApplication app("application/x-vnd.test");
+	RunScenario(app, [&] {
+		const Keeper keeper = OpenKeeper();
+		ASSERT_NE(keeper.window.Native(), nullptr);
+		RemoteFiles silent("/media/tone.wav", 1, std::chrono::milliseconds(2600));
+		EXPECT_FALSE(Drop(keeper.Widget()->viewport(), &silent));
+		EXPECT_EQ(silent.Fetches(), 1);
 	});
 }
 
