@@ -1,11 +1,12 @@
-// Drops on a window that must not be lost or taken for nothing: a file list that comes back
-// empty from the dragging program, drops on the menu bar and on the scroll bar. (Qt's
-// offscreen platform runs no drag of its own: a drag out of the view itself is in the
-// end-to-end suite.)
+// Drops on a window: file URLs become refs in their order; drops that must not be lost or
+// taken for nothing: a file list that comes back empty from the dragging program, drops on
+// the menu bar and on the scroll bar. (Qt's offscreen platform runs no drag of its own: a
+// drag out of the view itself is in the end-to-end suite.)
 #include <chrono>
 #include <thread>
 
 #include "app_test_support.h"
+#include "kit/AppDefs.h"
 #include "kit/Entry.h"
 #include "kit/Message.h"
 #include "kit/TextView.h"
@@ -103,6 +104,39 @@ bool DropText(QWidget* target)
 	QMimeData text;
 	text.setText("from elsewhere");
 	return Drop(target, &text);
+}
+
+using Drops = AppTest;
+
+TEST_F(Drops, FileUrlsArriveAsRefsInTheDropsOrder)
+{
+	MediaFiles files;
+	const std::string a = files.Text("a b.txt", "a");
+	const std::string b = files.Text("b.txt", "b");
+	BApplication app("application/x-vnd.test");
+	RunScenario(app, [&] {
+		const Keeper keeper = OpenKeeper();
+		ASSERT_NE(keeper.window.Native(), nullptr);
+		TextViewWidget* widget = keeper.Widget();
+		ASSERT_NE(widget, nullptr);
+
+		QMimeData mime;
+		mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(b)),
+			QUrl("https://example.org/remote.wav"), QUrl::fromLocalFile(QString::fromStdString(a))});
+		ASSERT_TRUE(Drop(widget->viewport(), &mime));
+		const std::vector<BMessage> received = keeper.Received(1);
+		ASSERT_EQ(received.size(), 1u);
+		const BMessage& drop = received[0];
+		EXPECT_TRUE(drop.WasDropped());
+		EXPECT_EQ(drop.what, B_SIMPLE_DATA);
+		ASSERT_EQ(drop.CountRefs("refs"), 2);
+		entry_ref first;
+		entry_ref second;
+		ASSERT_EQ(drop.FindRef("refs", 0, &first), B_OK);
+		ASSERT_EQ(drop.FindRef("refs", 1, &second), B_OK);
+		EXPECT_EQ(first.path, b);
+		EXPECT_EQ(second.path, a);
+	});
 }
 
 TEST_F(WindowDrops, AFileListThatComesOnlyWhenAskedAgainStillArrives)
