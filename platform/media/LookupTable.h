@@ -1,5 +1,6 @@
 // The one lookup every FFmpeg-to-record mapping uses: a constexpr array of {from, to} rows,
-// searched in order. Keys that are texts compare by content.
+// searched in order, and the same search of a plain list. Keys that are texts compare by
+// content.
 #pragma once
 
 #include <cstddef>
@@ -31,4 +32,14 @@ constexpr std::optional<To> FindMapping(const MappingRow<From, To> (&table)[N], 
 			return row.to;
 	}
 	return std::nullopt;
+}
+
+template <typename Key, size_t N>
+constexpr bool IsListed(const Key (&list)[N], const Key& key)
+{
+	for (const auto& entry : list) {
+		if (KeyEquals(entry, key))
+			return true;
+	}
+	return false;
 }

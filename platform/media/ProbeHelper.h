@@ -32,13 +32,11 @@ public:
 	ProbeHelper& operator=(const ProbeHelper&) = delete;
 
 	int Socket() const { return fSocket.Get(); }
-	pid_t Pid() const { return fPid; }
 
 	void Kill();
 	// Waits up to `grace` for the process to end; nothing when it has not ended by then.
 	// Once reaped, how it ended.
 	std::optional<HelperEnding> Reap(std::chrono::milliseconds grace);
-	bool Reaped() const { return fReaped; }
 
 	// Use by the pool: answers given, and time spent on them.
 	int32 reports = 0;

@@ -8,11 +8,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <memory>
 
 namespace {
+
+// A system call the filter lets through (or refuses), with what it is for.
+struct AllowedCall {
+	const char* name;
+	const char* why;
+};
 
 // Sanitizer builds keep standard error for the sanitizer's reports, and may write to any
 // descriptor (the runtime probes memory through a pipe). Their address space is not
@@ -193,14 +198,4 @@ bool EnterConfinement(const ConfinementLimits& given, int channel, std::string* 
 		return false;
 	}
 	return true;
-}
-
-std::span<const AllowedCall> AllowedCalls()
-{
-	return kAllowed;
-}
-
-std::span<const AllowedCall> RefusedCalls()
-{
-	return kRefused;
 }

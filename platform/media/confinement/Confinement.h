@@ -1,11 +1,10 @@
 // The parsing helper's confinement: resource limits, no new privileges, and a seccomp
 // filter that allows only what reading and parsing need and kills the process on anything
-// else (opens fail instead: RefusedCalls). Entered once, by the helper's only thread, before it reads a byte; there is no way
-// back out.
+// else (opens fail instead). Entered once, by the helper's only thread, before it reads a
+// byte; there is no way back out.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 struct ConfinementLimits {
@@ -16,12 +15,3 @@ struct ConfinementLimits {
 
 // The one descriptor the confined process may write to and receive from: its channel.
 bool EnterConfinement(const ConfinementLimits& limits, int channel, std::string* whyNot);
-
-// The system calls the filter lets through, each with what it is for.
-struct AllowedCall {
-	const char* name;
-	const char* why;
-};
-std::span<const AllowedCall> AllowedCalls();
-// The calls that fail with an error instead; every other call kills the process.
-std::span<const AllowedCall> RefusedCalls();

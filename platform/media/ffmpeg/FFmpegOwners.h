@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/frame.h>
 #include <libavutil/mem.h>
 }
 
@@ -32,6 +33,14 @@ struct CodecContextFreer {
 	void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
 };
 
+struct PacketFreer {
+	void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+
+struct FrameFreer {
+	void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+
 // FFmpeg fills and empties a dictionary through AVDictionary**, so it is held by address.
 struct OwnedDictionary {
 	AVDictionary* dictionary = nullptr;
@@ -49,4 +58,6 @@ struct AVBufferFreer {
 using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextCloser>;
 using IOContextPtr = std::unique_ptr<AVIOContext, IOContextFreer>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFreer>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 using AVBufferPtr = std::unique_ptr<unsigned char, AVBufferFreer>;

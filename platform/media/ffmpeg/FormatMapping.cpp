@@ -258,11 +258,7 @@ FieldLayout FieldLayoutFor(AVFieldOrder order)
 
 bool HasSquarePixelsByDefault(AVCodecID codec)
 {
-	for (const AVCodecID square : kSquarePixelCodecs) {
-		if (square == codec)
-			return true;
-	}
-	return false;
+	return IsListed(kSquarePixelCodecs, codec);
 }
 
 media_type OtherMediaTypeFor(AVMediaType type)

@@ -5,9 +5,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <span>
 #include <string_view>
 
+#include "media/LookupTable.h"
 #include "media/ffmpeg/ErrorMapping.h"
 #include "media/ffmpeg/TextSideFile.h"
 
@@ -27,22 +27,13 @@ constexpr const char* kReferencingDemuxers[] = {
 // claims PLS playlists), and any text shown as a "tele-typewriter" video.
 constexpr const char* kTextDemuxers[] = {"ffmetadata", "lrc", "tty"};
 
-bool IsNamedIn(const char* name, std::span<const char* const> names)
-{
-	for (const char* candidate : names) {
-		if (std::strcmp(name, candidate) == 0)
-			return true;
-	}
-	return false;
-}
-
 // B_OK for a demuxer we let read the file.
 status_t CheckDemuxer(const AVInputFormat& demuxer)
 {
 	// A demuxer that opens its own input would not read the descriptor we hand it.
-	if ((demuxer.flags & AVFMT_NOFILE) || IsNamedIn(demuxer.name, kReferencingDemuxers))
+	if ((demuxer.flags & AVFMT_NOFILE) || IsListed(kReferencingDemuxers, demuxer.name))
 		return kStatusRefusedFormat;
-	if (IsNamedIn(demuxer.name, kTextDemuxers))
+	if (IsListed(kTextDemuxers, demuxer.name))
 		return kStatusUnknownFormat;
 	return B_OK;
 }

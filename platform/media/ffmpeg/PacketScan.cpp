@@ -1,14 +1,15 @@
 #include "media/ffmpeg/PacketScan.h"
 
 #include <cstring>
-#include <span>
 
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/mathematics.h>
 }
 
+#include "media/LookupTable.h"
 #include "media/ffmpeg/MediaInput.h"
+#include "media/ffmpeg/TrackFormat.h"
 #include "media/ffmpeg/TrackLength.h"
 
 namespace {
@@ -37,24 +38,6 @@ constexpr AVCodecID kProgressiveCodecs[] = {
 // Packets read for the scan type alone, once nothing is counted.
 constexpr int kScanOnlyPackets = 256;
 
-bool IsNamedIn(const char* name, std::span<const char* const> names)
-{
-	for (const char* candidate : names) {
-		if (std::strcmp(name, candidate) == 0)
-			return true;
-	}
-	return false;
-}
-
-bool IsProgressiveCodec(AVCodecID codec)
-{
-	for (const AVCodecID progressive : kProgressiveCodecs) {
-		if (progressive == codec)
-			return true;
-	}
-	return false;
-}
-
 bool NeedsCount(const AVFormatContext& format, const AVStream& stream)
 {
 	const AVCodecParameters& codec = *stream.codecpar;
@@ -62,7 +45,7 @@ bool NeedsCount(const AVFormatContext& format, const AVStream& stream)
 		return false;
 	if (format.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
 		return true;
-	if (!IsNamedIn(format.iformat->name, kCountedDemuxers))
+	if (!IsListed(kCountedDemuxers, format.iformat->name))
 		return false;
 	if (std::strcmp(format.iformat->name, "matroska,webm") == 0) {
 		// Statistics tags count video frames; FLAC's STREAMINFO counts its samples.
@@ -77,7 +60,7 @@ bool NeedsScanType(const AVStream& stream)
 {
 	const AVCodecParameters& codec = *stream.codecpar;
 	return IsTrack(stream) && codec.codec_type == AVMEDIA_TYPE_VIDEO
-		&& codec.field_order == AV_FIELD_UNKNOWN && avcodec_find_decoder(codec.codec_id) != nullptr;
+		&& codec.field_order == AV_FIELD_UNKNOWN && HasDecoder(stream);
 }
 
 // The earliest and latest of one kind of timestamp, and how many packets carried one.
@@ -188,8 +171,8 @@ public:
 	{
 		const AVCodec* decoder = avcodec_find_decoder(stream.codecpar->codec_id);
 		fCodec.reset(avcodec_alloc_context3(decoder));
-		fFrame = av_frame_alloc();
-		if (!fCodec || fFrame == nullptr
+		fFrame.reset(av_frame_alloc());
+		if (!fCodec || !fFrame
 			|| avcodec_parameters_to_context(fCodec.get(), stream.codecpar) < 0) {
 			Finish();
 			return;
@@ -200,10 +183,6 @@ public:
 			Finish();
 	}
 
-	~ScanDecoder() { av_frame_free(&fFrame); }
-	ScanDecoder(const ScanDecoder&) = delete;
-	ScanDecoder& operator=(const ScanDecoder&) = delete;
-
 	bool Done() const { return fDone; }
 
 	// `packet` null: the stream has ended, the decoder gives what it holds back.
@@ -213,7 +192,7 @@ public:
 			return;
 		if (avcodec_send_packet(fCodec.get(), packet) < 0 && packet == nullptr)
 			return Finish();
-		if (avcodec_receive_frame(fCodec.get(), fFrame) == 0) {
+		if (avcodec_receive_frame(fCodec.get(), fFrame.get()) == 0) {
 			fStream.codecpar->field_order = !fFrame->interlaced_frame ? AV_FIELD_PROGRESSIVE
 				: fFrame->top_field_first ? AV_FIELD_TT : AV_FIELD_BB;
 			return Finish();
@@ -231,13 +210,9 @@ private:
 
 	AVStream& fStream;
 	CodecContextPtr fCodec;
-	AVFrame* fFrame = nullptr;
+	FramePtr fFrame;
 	int fPackets = 0;
 	bool fDone = false;
-};
-
-struct PacketFreer {
-	void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
 
 }  // namespace
@@ -257,9 +232,11 @@ PacketScan ScanPackets(MediaInput& input)
 		AVStream& stream = *format.streams[i];
 		if (fileSize <= PacketScan::kCountBytes && NeedsCount(format, stream))
 			counting = tallies[i].counting = true;
-		if (NeedsScanType(stream) && IsProgressiveCodec(stream.codecpar->codec_id))
+		if (!NeedsScanType(stream))
+			continue;
+		if (IsListed(kProgressiveCodecs, stream.codecpar->codec_id)) {
 			stream.codecpar->field_order = AV_FIELD_PROGRESSIVE;
-		if (NeedsScanType(stream)) {
+		} else {
 			decoders[i] = std::make_unique<ScanDecoder>(stream);
 			scanning += decoders[i]->Done() ? 0 : 1;
 		}
@@ -267,7 +244,7 @@ PacketScan ScanPackets(MediaInput& input)
 	if (!counting && scanning == 0)
 		return scan;
 
-	std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+	PacketPtr packet(av_packet_alloc());
 	if (!packet)
 		return scan;
 	const Clock::time_point stop = Clock::now() + PacketScan::kCountTime;
