@@ -131,9 +131,9 @@ NativeWindow::NativeWindow(BMessenger window, std::shared_ptr<WindowFeedback> fe
 		connect(shortcut, &QShortcut::activated, this, &NativeWindow::PressDefaultButton);
 	}
 	// The desktop's key for the menu bar; from there the arrow keys and Enter work.
-	fMenuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
-	fMenuKey->setContext(Qt::WindowShortcut);
-	connect(fMenuKey, &QShortcut::activated, this, &NativeWindow::OpenFirstMenu);
+	auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+	menuKey->setContext(Qt::WindowShortcut);
+	connect(menuKey, &QShortcut::activated, this, &NativeWindow::OpenFirstMenu);
 }
 
 NativeWindow::~NativeWindow()

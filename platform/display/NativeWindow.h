@@ -71,7 +71,6 @@ private:
 	std::map<int64, Entry> fViews;
 	QShortcut* fReturn;
 	QShortcut* fEnter;
-	QShortcut* fMenuKey;
 	struct KeyShortcut {
 		uint32 key = 0;
 		QShortcut* shortcut = nullptr;
