@@ -52,7 +52,3 @@ void SetMediaReaderFactory(MediaReaderFactory factory);
 
 // The isolated reader for `ref`, with the installed helper: what the default factory makes.
 std::unique_ptr<MediaReader> OpenIsolatedReader(const entry_ref& ref);
-
-// The FFmpeg reader in this process, for `ref` opened as the isolated reader opens it. Only
-// in programs that link the FFmpeg reader (the helper, tests, fuzz targets, benchmarks).
-std::unique_ptr<MediaReader> OpenFFmpegReader(const entry_ref& ref);

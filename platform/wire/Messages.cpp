@@ -1,11 +1,11 @@
-#include "media/ProbeMessages.h"
+#include "wire/Messages.h"
 
 #include <cstring>
 #include <type_traits>
 
 #include "media/ReaderStatus.h"
 
-namespace probe {
+namespace wire {
 
 namespace {
 
@@ -296,4 +296,4 @@ std::optional<std::string> RequestName(const std::string& path)
 	return leaf;
 }
 
-}  // namespace probe
+}  // namespace wire

@@ -19,7 +19,7 @@
 #include "kit/SupportDefs.h"
 #include "media/MediaRecords.h"
 
-namespace probe {
+namespace wire {
 
 constexpr uint32 kVersion = 1;
 constexpr size_t kHeaderSize = 12;
@@ -68,4 +68,4 @@ std::optional<MediaRecords> DecodeAnswer(std::span<const uint8> message);
 // A name the request can carry: the leaf of `path`, or nothing when that is not one.
 std::optional<std::string> RequestName(const std::string& path);
 
-}  // namespace probe
+}  // namespace wire

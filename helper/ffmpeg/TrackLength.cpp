@@ -1,4 +1,4 @@
-#include "media/ffmpeg/TrackLength.h"
+#include "ffmpeg/TrackLength.h"
 
 #include <cstring>
 #include <string_view>
@@ -7,9 +7,9 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
-#include "media/ffmpeg/FormatMapping.h"
-#include "media/ffmpeg/TextNumber.h"
-#include "media/ffmpeg/TrackFormat.h"
+#include "ffmpeg/FormatMapping.h"
+#include "ffmpeg/TextNumber.h"
+#include "ffmpeg/TrackFormat.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "kit/SupportDefs.h"
 #include <optional>
 
-#include "media/ffmpeg/FFmpegOwners.h"
-#include "media/ffmpeg/PacketScan.h"
+#include "ffmpeg/FFmpegOwners.h"
+#include "ffmpeg/PacketScan.h"
 
 struct TrackLength {
 	int64 frames = 0;
