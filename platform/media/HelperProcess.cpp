@@ -68,6 +68,11 @@ void ReapInBackground(pid_t pid, int pidFd)
 
 std::unique_ptr<HelperProcess> HelperProcess::Start(const std::string& program, int* error)
 {
+	// A relative path would be found from the working directory, which anyone may choose.
+	if (program.empty() || program.front() != '/') {
+		*error = EINVAL;
+		return nullptr;
+	}
 	int pair[2];
 	if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
 		*error = errno;

@@ -22,7 +22,8 @@ struct HelperEnding {
 
 class HelperProcess {
 public:
-	// Null with `*error` (an errno) when the program cannot be started.
+	// Null with `*error` (an errno) when the program cannot be started; EINVAL when its
+	// path is not absolute.
 	static std::unique_ptr<HelperProcess> Start(const std::string& program, int* error);
 	// Kills the process if it still runs and reaps it, giving up after a moment (a process
 	// stuck in the kernel is reaped in the background once it goes).

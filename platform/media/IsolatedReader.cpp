@@ -23,10 +23,6 @@
 #include "wire/Messages.h"
 #include "media/ReaderStatus.h"
 
-#ifndef VANTORA_HELPER_FROM_BIN
-#error "VANTORA_HELPER_FROM_BIN: where the helper is installed, from the programs' directory"
-#endif
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -347,17 +343,6 @@ void PrestartHelper()
 				wire::Wait{Clock::now() + kAnswerDeadline}) == Outcome::Done)
 			pool->Keep(std::move(helper));
 	}).detach();
-}
-
-std::string InstalledHelperPath()
-{
-	char self[PATH_MAX];
-	const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-	if (length <= 0)
-		return VANTORA_HELPER_FROM_BIN;
-	std::string path(self, static_cast<size_t>(length));
-	path.resize(path.find_last_of('/') + 1);
-	return path + VANTORA_HELPER_FROM_BIN;
 }
 
 void SetDefaultHelperPath(std::string program)

@@ -39,7 +39,8 @@ struct IsolatedReaderOptions {
 MediaReaderFactory MakeIsolatedReaderFactory(IsolatedReaderOptions options);
 
 // The helper that the default reader starts: `../libexec/vantora/vantora-helper` from the
-// running program's own directory (as installed, and in the build tree).
+// running program's own directory (as installed, and in the build tree); where the system
+// cannot tell that directory, the absolute path the build installs the helper to.
 std::string InstalledHelperPath();
 // Starts a helper for the default reader on a thread of its own and returns at once, so
 // that the first report need not wait for one. Any thread.

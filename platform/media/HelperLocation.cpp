@@ -1,0 +1,45 @@
+// Where the default reader finds its helper: always an absolute path, never one that the
+// working directory could decide.
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/auxv.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "media/IsolatedReader.h"
+
+#if !defined(VANTORA_HELPER_FROM_BIN) || !defined(VANTORA_INSTALLED_HELPER)
+#error "VANTORA_HELPER_FROM_BIN and VANTORA_INSTALLED_HELPER: where the build installs the helper"
+#endif
+
+namespace {
+
+// The directory of the running program, with its symbolic links resolved; empty when the
+// system does not tell it.
+std::string ProgramDirectory()
+{
+	char path[PATH_MAX];
+	std::string program;
+	if (const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1); length > 0) {
+		program.assign(path, static_cast<size_t>(length));
+	} else {
+		// Without /proc (a chroot or container that has none): the name the program was
+		// started by, when that is absolute. A relative one depends on where it started.
+		const auto* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+		if (started == nullptr || started[0] != '/' || realpath(started, path) == nullptr)
+			return {};
+		program = path;
+	}
+	if (program.empty() || program[0] != '/')
+		return {};
+	return program.substr(0, program.find_last_of('/') + 1);
+}
+
+}  // namespace
+
+std::string InstalledHelperPath()
+{
+	const std::string directory = ProgramDirectory();
+	return directory.empty() ? VANTORA_INSTALLED_HELPER : directory + VANTORA_HELPER_FROM_BIN;
+}
