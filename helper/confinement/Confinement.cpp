@@ -121,14 +121,15 @@ struct FilterDeleter {
 };
 using FilterPtr = std::unique_ptr<void, FilterDeleter>;
 
-// Lowers both limits to `value`, or to the hard limit already set where that is lower.
+// Lowers the hard limit to `value` and the soft one to `soft` (`value` when 0), each only
+// ever lowered: a caller started with tighter limits gives its helper no more than those.
 bool SetLimit(int resource, uint64_t value, const char* name, std::string* whyNot, uint64_t soft = 0)
 {
-	rlimit limit{};
-	if (getrlimit(resource, &limit) != 0)
-		limit.rlim_max = RLIM_INFINITY;
-	const rlim_t hard = std::min<rlim_t>(value, limit.rlim_max);
-	limit = {soft != 0 ? std::min<rlim_t>(soft, hard) : hard, hard};
+	rlimit inherited{RLIM_INFINITY, RLIM_INFINITY};
+	if (getrlimit(resource, &inherited) != 0)
+		inherited = {RLIM_INFINITY, RLIM_INFINITY};
+	const rlim_t hard = std::min<rlim_t>(value, inherited.rlim_max);
+	const rlimit limit{std::min<rlim_t>({soft != 0 ? soft : value, inherited.rlim_cur, hard}), hard};
 	if (setrlimit(resource, &limit) == 0)
 		return true;
 	*whyNot = std::string("cannot limit ") + name + ": " + std::strerror(errno);

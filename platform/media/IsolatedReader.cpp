@@ -3,8 +3,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -27,13 +29,28 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A kept helper is retired before its CPU limit could cut a report short.
+// A kept helper is retired after so many reports.
 constexpr int32 kReportsPerHelper = 256;
-constexpr Clock::duration kBusyPerHelper = std::chrono::seconds(wire::kCpuSecondsLimit / 2);
 // A helper that ended by itself has closed its socket; its exit follows within moments.
 constexpr std::chrono::milliseconds kExitGrace{1000};
 
 using wire::Outcome;
+
+// One of the helper's limits as it sets it: its own, or the caller's soft one where that is
+// lower, since the helper inherits the caller's limits and only ever lowers them.
+uint64 HelperLimit(int resource, uint64 own)
+{
+	rlimit limit{};
+	if (getrlimit(resource, &limit) != 0)
+		return own;
+	return std::min<uint64>(own, limit.rlim_cur);
+}
+
+// A kept helper is retired at half its CPU time, before the limit could cut a report short.
+Clock::duration BusyPerHelper()
+{
+	return std::chrono::seconds(HelperLimit(RLIMIT_CPU, wire::kCpuSecondsLimit) / 2);
+}
 
 // A failed report: its status and the words that say why.
 struct Failure {
@@ -49,7 +66,7 @@ std::string Describe(const HelperEnding& ending)
 				return "parser could not enter its sandbox";
 			case wire::kExitOutOfMemory:
 				return "parser ran out of memory (limit "
-					+ std::to_string(wire::kAddressSpaceLimit >> 20) + " MB)";
+					+ std::to_string(HelperLimit(RLIMIT_AS, wire::kAddressSpaceLimit) >> 20) + " MB)";
 			case wire::kExitBadRequest:
 				return "parser could not read its request";
 			default:
@@ -128,7 +145,7 @@ public:
 
 	void Keep(std::unique_ptr<HelperProcess> helper)
 	{
-		if (helper->reports < kReportsPerHelper && helper->busy < kBusyPerHelper) {
+		if (helper->reports < kReportsPerHelper && helper->busy < BusyPerHelper()) {
 			std::lock_guard guard(fMutex);
 			if (fIdle.size() < fOptions.keptHelpers) {
 				fIdle.push_back(std::move(helper));
