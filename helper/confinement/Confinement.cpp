@@ -12,6 +12,8 @@
 #include <memory>
 #include <span>
 
+#include "confinement/Privileges.h"
+
 namespace {
 
 // Sanitizer builds keep standard error for the sanitizer's reports, and may write to any
@@ -180,7 +182,7 @@ bool EnterConfinement(const ConfinementLimits& given, int channel, std::string* 
 	ConfinementLimits limits = given;
 	if (kSanitized)
 		limits.addressSpace = 0;
-	if (!SetLimits(limits, whyNot))
+	if (!GiveUpPrivileges(whyNot) || !SetLimits(limits, whyNot))
 		return false;
 	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
 		*whyNot = std::string("cannot drop privileges: ") + std::strerror(errno);

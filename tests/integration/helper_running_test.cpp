@@ -1,5 +1,6 @@
 // A running helper, as /proc shows it while it parses a slow file for the real reporter:
-// its limits are its own or tighter ones it inherited, never looser.
+// it holds no capability, no user of the caller's that it need not (root becomes nobody),
+// no working directory but /, and its limits are its own or tighter ones it inherited.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -55,6 +56,34 @@ protected:
 			GTEST_SKIP() << "this file system has no sparse files";
 	}
 };
+
+// --- privileges --------------------------------------------------------------------------
+
+std::string LinkOf(const std::string& path)
+{
+	std::error_code error;
+	return fs::read_symlink(path, error).string();
+}
+
+TEST_F(RunningHelper, HoldsNoPrivilege)
+{
+	Reporting reporting({});
+	const pid_t helper = reporting.Helper();
+	ASSERT_NE(helper, 0) << "no confined helper: " << reporting.Reporter().Err();
+	for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"})
+		EXPECT_EQ(process_test::StatusField(helper, set), "0000000000000000") << set;
+	EXPECT_EQ(process_test::StatusField(helper, "NoNewPrivs"), "1");
+	EXPECT_EQ(LinkOf("/proc/" + std::to_string(helper) + "/cwd"), "/");
+	if (getuid() == 0) {
+		EXPECT_EQ(process_test::StatusField(helper, "Uid"), "65534\t65534\t65534\t65534");
+		EXPECT_EQ(process_test::StatusField(helper, "Gid"), "65534\t65534\t65534\t65534");
+		EXPECT_EQ(process_test::StatusField(helper, "Groups"), "");
+	}
+	// Where this machine lets a process have a user namespace of its own, the helper has.
+	if (std::system("unshare --user true >/dev/null 2>&1") == 0) {
+		EXPECT_NE(LinkOf("/proc/" + std::to_string(helper) + "/ns/user"), LinkOf("/proc/self/ns/user"));
+	}
+}
 
 // --- limits ------------------------------------------------------------------------------
 
