@@ -8,6 +8,7 @@
 #include "app/VantoraApp.h"
 #include "display/OpenDisplay.h"
 #include "kit/DisplayLink.h"
+#include "kit/PrintableText.h"
 #include "media/IsolatedReader.h"
 
 namespace {
@@ -24,8 +25,12 @@ int VantoraMain()
 	mallopt(M_ARENA_MAX, kMallocArenas);
 	std::string whyNot;
 	// A parsing helper starts once the first window is up, so that the first drop need not
-	// wait for it and the window need not wait either.
-	const auto display = OpenDisplay(&whyNot, PrestartHelper);
+	// wait for it and the window need not wait either; a broken installation shows then.
+	const auto display = OpenDisplay(&whyNot, [] {
+		PrestartHelper([](const std::string& fault) {
+			std::fprintf(stderr, "vantora: %s\n", PrintableText(fault).c_str());
+		});
+	});
 	if (!display) {
 		std::fprintf(stderr, "vantora: no display to show windows on (%s).\n", whyNot.c_str());
 		std::fprintf(stderr, "vantora: run it in an X11 or Wayland session, or use "

@@ -8,6 +8,7 @@
 #include "kit/PrintableText.h"
 #include "kit/Window.h"
 #include "media/MediaFile.h"
+#include "media/ReaderStatus.h"
 
 namespace {
 
@@ -68,7 +69,11 @@ void VantoraView::MessageReceived(BMessage* message)
 	fFileStatus = file->InitCheck();
 	if (fFileStatus != B_OK) {
 		fFileFailure = file->FailureReason();
-		PrintLine("Not a valid media file\n");
+		// The file was never read (the parser cannot start...): the reason, not the file's fault.
+		if (IsNotTheFilesFault(fFileStatus) && !fFileFailure.empty())
+			PrintLine("%s\n", PrintableText(fFileFailure).c_str());
+		else
+			PrintLine("Not a valid media file\n");
 	} else {
 		PrintMediaFile(file.get());
 	}

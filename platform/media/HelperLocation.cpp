@@ -5,6 +5,7 @@
 #include <sys/auxv.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "media/IsolatedReader.h"
@@ -41,5 +42,8 @@ std::string ProgramDirectory()
 std::string InstalledHelperPath()
 {
 	const std::string directory = ProgramDirectory();
-	return directory.empty() ? VANTORA_INSTALLED_HELPER : directory + VANTORA_HELPER_FROM_BIN;
+	if (directory.empty())
+		return VANTORA_INSTALLED_HELPER;
+	// The directory has no links left in it: its ".." are those of the path as it stands.
+	return std::filesystem::path(directory + VANTORA_HELPER_FROM_BIN).lexically_normal().string();
 }

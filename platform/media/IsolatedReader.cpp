@@ -85,6 +85,24 @@ std::string Describe(const HelperEnding& ending)
 	}
 }
 
+// "1 s", "500 ms".
+std::string Span(std::chrono::milliseconds span)
+{
+	if (span.count() % 1000 == 0)
+		return std::to_string(span.count() / 1000) + " s";
+	return std::to_string(span.count()) + " ms";
+}
+
+// How a helper that ended before it said it was ready ended, after "the parser PATH".
+std::string EndedBeforeReady(const HelperEnding& ending)
+{
+	if (ending.exited && ending.code == wire::kExitNoSandbox)
+		return "could not enter its sandbox";
+	if (ending.exited)
+		return "exited with status " + std::to_string(ending.code) + " before it was ready";
+	return "ended by signal " + std::to_string(ending.code) + " before it was ready";
+}
+
 std::mutex gDefaultHelperMutex;
 std::string& DefaultHelper()
 {
@@ -141,6 +159,56 @@ public:
 				return helper;
 			End(std::move(helper), "parser ended while idle");
 		}
+	}
+
+	// A new helper once it has said it is ready, or null with why not: an installation fault,
+	// unless the wait was cancelled first.
+	std::unique_ptr<HelperProcess> StartReady(int cancel, Clock::time_point deadline, Failure* failure)
+	{
+		const std::string program = Program();
+		const auto fault = [&](const std::string& what) {
+			*failure = {kStatusNotInstalled, "installation fault: " + what};
+		};
+		if (program.empty() || program.front() != '/') {
+			fault("the parser's path " + program + " is not absolute");
+			return nullptr;
+		}
+		const auto started = Clock::now();
+		int error = 0;
+		auto helper = HelperProcess::Start(program, &error);
+		if (!helper) {
+			fault("cannot start the parser " + program + " (" + std::strerror(error) + ")");
+			return nullptr;
+		}
+		const auto readyBy = std::min(deadline, started + kReadyDeadline);
+		std::vector<uint8> ready;
+		const Outcome got = wire::Receive(helper->Socket(), wire::Kind::Ready, &ready, nullptr,
+			wire::Wait{readyBy, cancel});
+		switch (got) {
+			case Outcome::Done:
+				return helper;
+			case Outcome::Cancelled:
+				*failure = {kStatusCancelled, "cancelled"};
+				break;
+			case Outcome::TimedOut:
+				fault("the parser " + program + " did not say it was ready within "
+					+ Span(std::chrono::round<std::chrono::milliseconds>(readyBy - started)));
+				break;
+			case Outcome::Closed:
+			case Outcome::Cut: {
+				const auto ending = helper->Reap(kExitGrace);
+				fault("the parser " + program + " " + (ending ? EndedBeforeReady(*ending) : "hung up before it was ready"));
+				break;
+			}
+			case Outcome::Malformed:
+				fault("the parser " + program + " did not answer as a parser");
+				break;
+			case Outcome::Failed:
+				fault("lost the channel to the parser " + program + " (" + std::strerror(errno) + ")");
+				break;
+		}
+		End(std::move(helper), failure->reason);
+		return nullptr;
 	}
 
 	void Keep(std::unique_ptr<HelperProcess> helper)
@@ -261,21 +329,10 @@ private:
 
 	std::unique_ptr<HelperProcess> StartHelper(int cancel, Clock::time_point deadline)
 	{
-		const std::string program = fPool->Program();
-		int error = 0;
-		auto helper = HelperProcess::Start(program, &error);
-		if (!helper) {
-			Fail({kStatusParserFailed,
-				"cannot start the parser " + program + " (" + std::strerror(error) + ")"});
-			return nullptr;
-		}
-		std::vector<uint8> ready;
-		if (const Outcome got = wire::Receive(helper->Socket(), wire::Kind::Ready, &ready, nullptr,
-				wire::Wait{deadline, cancel});
-			got != Outcome::Done) {
-			GiveUp(std::move(helper), got);
-			return nullptr;
-		}
+		Failure failure{kStatusParserFailed, {}};
+		auto helper = fPool->StartReady(cancel, deadline, &failure);
+		if (!helper)
+			Fail(std::move(failure));
 		return helper;
 	}
 
@@ -348,17 +405,14 @@ void EndKeptHelpers()
 	DefaultPool()->EndIdle();
 }
 
-void PrestartHelper()
+void PrestartHelper(std::function<void(const std::string& fault)> fault)
 {
-	std::thread([pool = DefaultPool()] {
-		int error = 0;
-		auto helper = HelperProcess::Start(pool->Program(), &error);
-		if (!helper)
-			return;  // the first report will say why
-		std::vector<uint8> ready;
-		if (wire::Receive(helper->Socket(), wire::Kind::Ready, &ready, nullptr,
-				wire::Wait{Clock::now() + kAnswerDeadline}) == Outcome::Done)
+	std::thread([pool = DefaultPool(), fault = std::move(fault)] {
+		Failure failure{kStatusParserFailed, {}};
+		if (auto helper = pool->StartReady(-1, Clock::now() + kAnswerDeadline, &failure))
 			pool->Keep(std::move(helper));
+		else if (failure.status == kStatusNotInstalled && fault)
+			fault(failure.reason);
 	}).detach();
 }
 

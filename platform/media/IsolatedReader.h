@@ -16,6 +16,13 @@
 // The caller's deadline: the helper's own (5 s, between FFmpeg's reads) and a moment for
 // it to answer "Timer expired" by itself.
 constexpr std::chrono::milliseconds kAnswerDeadline{6000};
+// A helper that has not said it is ready by then will not: the installation is broken
+// (kStatusNotInstalled). The sanitizers' runtime starts slowly.
+#ifdef VANTORA_SANITIZED
+constexpr std::chrono::milliseconds kReadyDeadline{5000};
+#else
+constexpr std::chrono::milliseconds kReadyDeadline{1000};
+#endif
 
 // How one helper process went, once it has been reaped.
 struct HelperRun {
@@ -43,8 +50,10 @@ MediaReaderFactory MakeIsolatedReaderFactory(IsolatedReaderOptions options);
 // cannot tell that directory, the absolute path the build installs the helper to.
 std::string InstalledHelperPath();
 // Starts a helper for the default reader on a thread of its own and returns at once, so
-// that the first report need not wait for one. Any thread.
-void PrestartHelper();
+// that the first report need not wait for one, and so that a broken installation shows at
+// once: `fault` is then called on that thread with the reason, as the report would give it.
+// Any thread.
+void PrestartHelper(std::function<void(const std::string& fault)> fault = {});
 
 // Ends the default reader's kept helpers and waits for them: for a program about to exit,
 // so that none outlives it. Any thread; a later report starts a new helper.

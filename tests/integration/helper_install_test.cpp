@@ -1,17 +1,24 @@
 // Where the programs find their helper, and what they say when the installation is broken.
 // Without /proc (a private mount namespace that hides it) the working directory decides
-// nothing: a program planted where a relative path would lead is never started.
+// nothing: a program planted where a relative path would lead is never started. A helper
+// that is missing, cannot run or never says it is ready makes vantora-report say so once and
+// exit with a status of its own, and the window program say so on standard error at start.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "hostile_support.h"
 #include "install_support.h"
+#include "media/IsolatedReader.h"
 #include "media_support.h"
+#include "process_support.h"
 
 namespace {
 
@@ -90,6 +97,81 @@ TEST_F(WithoutProc, StartedByARelativeNameItTriesOnlyTheInstalledHelper)
 				  + " (No such file or directory)"),
 		std::string::npos)
 		<< run.err;
+}
+
+// --- a broken installation -----------------------------------------------------------------
+
+struct BrokenHelper {
+	const char* what;
+	std::function<void(const CopiedInstall&)> make;
+	std::string reason;  // after "installation fault: ", PATH for the helper's path
+};
+
+void PrintTo(const BrokenHelper& value, std::ostream* out)
+{
+	*out << value.what;
+}
+
+const BrokenHelper kBrokenHelpers[] = {
+	{"copied_without_its_helper", [](const CopiedInstall&) {},
+		"cannot start the parser PATH (No such file or directory)"},
+	{"not_executable", [](const CopiedInstall& tree) { tree.PutHelper(VANTORA_PROBE_HELPER, fs::perms(0644)); },
+		"cannot start the parser PATH (Permission denied)"},
+	{"replaced_by_a_script", [](const CopiedInstall& tree) { tree.WriteHelper("#!/bin/sh\n: no parser\n"); },
+		"the parser PATH exited with status 0 before it was ready"},
+	{"never_ready",
+		[](const CopiedInstall& tree) { tree.PutHelper(std::string(VANTORA_TEST_HELPERS) + "/misbehaving-helper-silent"); },
+		"the parser PATH did not say it was ready within " + std::to_string(kReadyDeadline.count() / 1000) + " s"},
+};
+
+std::string FaultOf(const BrokenHelper& broken, const CopiedInstall& tree)
+{
+	std::string reason = "installation fault: " + broken.reason;
+	return reason.replace(reason.find("PATH"), 4, tree.Helper().string());
+}
+
+class BrokenInstall : public ::testing::TestWithParam<BrokenHelper> {};
+
+constexpr auto kMargin = std::chrono::seconds(3);
+
+TEST_P(BrokenInstall, TheReporterSaysSoOnceAndExitsWithItsOwnStatus)
+{
+	const CopiedInstall tree(VANTORA_REPORT_TOOL);
+	GetParam().make(tree);
+	const std::string file = media_test::Fixture("wav-s16-stereo-44100.wav");
+	const auto started = std::chrono::steady_clock::now();
+	const ToolRun run = RunProgram({tree.Program().string(), file, file});
+	EXPECT_LT(std::chrono::steady_clock::now() - started, kReadyDeadline + kMargin);
+	EXPECT_EQ(run.exitCode, 3);
+	EXPECT_EQ(run.out, "");
+	EXPECT_EQ(run.err, "vantora-report: " + FaultOf(GetParam(), tree) + "\n");
+}
+
+TEST_P(BrokenInstall, TheWindowProgramSaysSoAtStart)
+{
+	const CopiedInstall tree(VANTORA_PROGRAM);
+	GetParam().make(tree);
+	process_test::Started program({tree.Program().string()}, {"QT_QPA_PLATFORM=offscreen"});
+	const std::string expected = "vantora: " + FaultOf(GetParam(), tree) + "\n";
+	const auto until = std::chrono::steady_clock::now() + kReadyDeadline + kMargin;
+	while (program.Err().find(expected) == std::string::npos && std::chrono::steady_clock::now() < until)
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	EXPECT_NE(program.Err().find(expected), std::string::npos) << program.Err();
+	// It goes on: the windows stay up, and say the same for each drop.
+	EXPECT_FALSE(program.Wait(std::chrono::milliseconds(0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, BrokenInstall, ::testing::ValuesIn(kBrokenHelpers),
+	[](const ::testing::TestParamInfo<BrokenHelper>& info) { return std::string(info.param.what); });
+
+// The same programs with the real helper beside them: nothing to say.
+TEST(WholeInstallation, SaysNothing)
+{
+	const CopiedInstall tree(VANTORA_REPORT_TOOL);
+	tree.PutHelper(VANTORA_PROBE_HELPER);
+	const ToolRun run = RunProgram({tree.Program().string(), media_test::Fixture("wav-s16-stereo-44100.wav")});
+	EXPECT_EQ(run.exitCode, 0) << run.err;
+	EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

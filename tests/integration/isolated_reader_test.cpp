@@ -1,7 +1,8 @@
 // The isolated reader against its helper: the same report as the FFmpeg reader in this
-// process on every fixture; helpers that crash, hang, say nothing, or answer garbage give
-// "Not a valid media file" with the reason, in time, and leave no process behind; a helper
-// that failed is never asked again.
+// process on every fixture; helpers that crash, hang or answer garbage give "Not a valid
+// media file" with the reason, in time, and leave no process behind; a helper that failed
+// is never asked again; one that cannot start or never says it is ready is a broken
+// installation, said in the report's one line within a second.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <sstream>
@@ -22,6 +24,7 @@
 #include "media/IsolatedReader.h"
 #include "ffmpeg/FFmpegReader.h"
 #include "media/MediaReader.h"
+#include "media/MediaRecords.h"
 #include "media/ReaderStatus.h"
 #include "hostile_support.h"
 #include "media_support.h"
@@ -155,7 +158,6 @@ void PrintTo(const Misbehaviour& value, std::ostream* out)
 const Misbehaviour kMisbehaviours[] = {
 	{"crash", kStatusParserFailed, "parser crashed (signal 11)"},
 	{"hang", kStatusTimedOut, "timed out"},
-	{"silent", kStatusTimedOut, "timed out"},
 	{"garbage", kStatusBadAnswer, "malformed answer from the parser"},
 	{"truncated", kStatusParserFailed, "parser stopped without answering (exit status 0)"},
 	{"lying", kStatusBadAnswer, "malformed answer from the parser"},
@@ -195,12 +197,98 @@ std::string WayName(const ::testing::TestParamInfo<Misbehaviour>& info)
 
 INSTANTIATE_TEST_SUITE_P(Ways, MisbehavingHelper, ::testing::ValuesIn(kMisbehaviours), WayName);
 
-TEST(HelperMissing, IsNotAValidMediaFileSayingWhichProgram)
+// --- a broken installation ----------------------------------------------------------------
+
+// What stands where the helper should be, and what the report then says after
+// "installation fault: " (PATH for the helper's path).
+struct BrokenInstall {
+	const char* what;
+	std::function<void(const fs::path& helper)> make;
+	std::string reason;
+};
+
+void PrintTo(const BrokenInstall& value, std::ostream* out)
 {
-	Isolated isolated({"/nonexistent/vantora-helper", kShortDeadline, 2, {}});
+	*out << value.what;
+}
+
+void WriteFile(const fs::path& path, const std::string& text, fs::perms mode)
+{
+	std::ofstream(path, std::ios::binary) << text;
+	fs::permissions(path, mode);
+}
+
+const BrokenInstall kBrokenInstalls[] = {
+	{"missing", [](const fs::path&) {}, "cannot start the parser PATH (No such file or directory)"},
+	{"not_executable",
+		[](const fs::path& helper) { fs::copy_file(VANTORA_PROBE_HELPER, helper), fs::permissions(helper, fs::perms(0644)); },
+		"cannot start the parser PATH (Permission denied)"},
+	{"a_directory", [](const fs::path& helper) { fs::create_directory(helper); },
+		"cannot start the parser PATH (Permission denied)"},
+	{"not_a_program", [](const fs::path& helper) { WriteFile(helper, std::string(512, '\x7f'), fs::perms(0755)); },
+		"cannot start the parser PATH (Exec format error)"},
+	{"a_script_that_exits", [](const fs::path& helper) { WriteFile(helper, "#!/bin/sh\nexit 0\n", fs::perms(0755)); },
+		"the parser PATH exited with status 0 before it was ready"},
+	{"silent",
+		[](const fs::path& helper) { fs::copy_file(std::string(VANTORA_TEST_HELPERS) + "/misbehaving-helper-silent", helper); },
+		"the parser PATH did not say it was ready within " + std::to_string(kReadyDeadline.count() / 1000) + " s"},
+};
+
+class BrokenInstallation : public ::testing::TestWithParam<BrokenInstall> {
+protected:
+	void SetUp() override
+	{
+		char pattern[] = "/tmp/vantora-broken-XXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr);
+		fDir = pattern;
+	}
+	void TearDown() override { fs::remove_all(fDir); }
+
+	fs::path fDir;
+};
+
+TEST_P(BrokenInstallation, IsSaidInsteadOfNotAValidMediaFileInTimeAndLeavesNoProcess)
+{
+	const fs::path helper = fDir / "vantora-helper";
+	GetParam().make(helper);
+	std::string reason = "installation fault: " + GetParam().reason;
+	reason.replace(reason.find("PATH"), 4, helper.string());
+	// The report's own deadline is far: a helper that does not say it is ready costs less.
+	Isolated isolated({helper.string(), kAnswerDeadline, 2, {}});
+	for (int attempt = 0; attempt < 2; ++attempt) {
+		const auto started = Clock::now();
+		const FileReport report = MakeFileReport(media_test::Fixture("wav-s16-stereo-44100.wav"));
+		EXPECT_LT(Clock::now() - started, kReadyDeadline + kMargin);
+		EXPECT_EQ(report.text, reason + "\n");
+		EXPECT_EQ(report.status, kStatusNotInstalled);
+		EXPECT_EQ(report.failure, reason);
+		EXPECT_EQ(ChildProcesses(), 0) << "a helper was left behind";
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Helpers, BrokenInstallation, ::testing::ValuesIn(kBrokenInstalls),
+	[](const ::testing::TestParamInfo<BrokenInstall>& info) { return std::string(info.param.what); });
+
+TEST(BrokenInstallationPath, ARelativeHelperPathIsNeverStarted)
+{
+	Isolated isolated({"vantora-helper", kShortDeadline, 2, {}});
 	const FileReport report = MakeFileReport(media_test::Fixture("wav-s16-stereo-44100.wav"));
+	EXPECT_EQ(report.status, kStatusNotInstalled);
+	EXPECT_EQ(report.failure, "installation fault: the parser's path vantora-helper is not absolute");
+}
+
+// A helper's answer may carry any status, but never the reason that makes it a fault of
+// the installation: the report of such an answer is the file's.
+TEST(BrokenInstallationPath, CannotBeClaimedByAnAnswer)
+{
+	SetMediaReaderFactory([](const entry_ref&) {
+		MediaRecords records;
+		records.init = kStatusNotInstalled;
+		return ReplayRecords(records);
+	});
+	const FileReport report = MakeFileReport(media_test::Fixture("wav-s16-stereo-44100.wav"));
+	SetMediaReaderFactory({});
 	EXPECT_EQ(report.text, "Not a valid media file\n");
-	EXPECT_EQ(report.failure, "cannot start the parser /nonexistent/vantora-helper (No such file or directory)");
 }
 
 // The real helper past a short deadline is killed, and the next file gets a fresh one.

@@ -1,6 +1,7 @@
 // A parsing helper that crashes, hangs or answers garbage costs only its own report: every
 // window stays alive and answering, the report is "Not a valid media file", no helper is
-// left behind, and closing the window or quitting while the helper hangs is prompt.
+// left behind, and closing the window or quitting while the helper hangs is prompt. One
+// that cannot start is a broken installation, and the report says so.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -43,9 +44,12 @@ int StandIns()
 class RoutedReaders {
 public:
 	RoutedReaders(const std::string& way, std::chrono::milliseconds deadline)
+		: RoutedReaders(deadline, std::string(VANTORA_TEST_HELPERS) + "/misbehaving-helper-" + way)
 	{
-		auto bad = MakeIsolatedReaderFactory(
-			{std::string(VANTORA_TEST_HELPERS) + "/misbehaving-helper-" + way, deadline, 2, {}});
+	}
+	RoutedReaders(std::chrono::milliseconds deadline, const std::string& helper)
+	{
+		auto bad = MakeIsolatedReaderFactory({helper, deadline, 2, {}});
 		auto good = MakeIsolatedReaderFactory({VANTORA_PROBE_HELPER, kAnswerDeadline, 2, {}});
 		SetMediaReaderFactory([bad, good](const entry_ref& ref) {
 			return ref.name().rfind("bad-", 0) == 0 ? bad(ref) : good(ref);
@@ -95,6 +99,27 @@ TEST_P(FailingHelper, LeavesEveryWindowAliveAndAnswering)
 INSTANTIATE_TEST_SUITE_P(Ways, FailingHelper,
 	testing::Values(Way{"crash"}, Way{"hang"}, Way{"garbage"}),
 	[](const testing::TestParamInfo<Way>& info) { return std::string(info.param.name); });
+
+// A helper that cannot start is the installation's fault, and the report says so.
+TEST_F(AppTest, ABrokenInstallationIsSaidInTheReport)
+{
+	NamedCopies copies;
+	const std::string bad = copies.Copy("wav-s16-stereo-44100.wav", "bad-install.wav");
+	ASSERT_FALSE(bad.empty());
+	RoutedReaders readers(kAnswerDeadline, "/nonexistent/vantora-helper");
+	VantoraApp app;
+	RunScenario(app, [&] {
+		ASSERT_TRUE(WaitForWindows(1));
+		const WindowRef window = Windows()[0];
+		ASSERT_TRUE(DropFiles(window, {bad}));
+		EXPECT_TRUE(WaitFor([&] {
+			return ShownText(window)
+				== "installation fault: cannot start the parser /nonexistent/vantora-helper (No such file or "
+				   "directory)\n";
+		})) << ShownText(window);
+		EXPECT_EQ(ShownTitle(window), "bad-install.wav");
+	});
+}
 
 // A deadline far away: what ends the report is the close or the quit, not the clock.
 constexpr auto kFarDeadline = std::chrono::seconds(120);

@@ -9,12 +9,14 @@
 #include "report/FileReport.h"
 #include "kit/PrintableText.h"
 #include "media/IsolatedReader.h"
+#include "media/ReaderStatus.h"
 
 namespace {
 
 constexpr int kAllReported = 0;
 constexpr int kSomeNotReported = 1;
 constexpr int kUsageError = 2;
+constexpr int kInstallationFault = 3;
 
 constexpr const char kUsage[] = "Usage: vantora-report [--] FILE...\n";
 
@@ -34,7 +36,8 @@ constexpr const char kHelp[] =
 	"              begins with '-' (a file named \"--help\": vantora-report -- --help)\n"
 	"\n"
 	"Exit status: 0 when every FILE was reported as a media file, 1 when any was not\n"
-	"a valid media file or could not be read, 2 for a usage error.\n";
+	"a valid media file or could not be read, 2 for a usage error, 3 when the\n"
+	"installation is broken (the parser cannot start): said once, and no file is read.\n";
 
 bool Write(const std::string& text)
 {
@@ -76,6 +79,11 @@ int main(int argc, char** argv)
 	int result = kAllReported;
 	for (const auto& path : files) {
 		const FileReport report = MakeFileReport(path);
+		// Every file would fail the same way: say it once, and stop.
+		if (report.status == kStatusNotInstalled && !report.failure.empty()) {
+			std::fprintf(stderr, "vantora-report: %s\n", PrintableText(report.failure).c_str());
+			return kInstallationFault;
+		}
 		bool written = true;
 		if (headers)
 			written = Write("==> " + PrintableText(path) + " <==\n");
