@@ -10,6 +10,7 @@
 #include "kit/DisplayLink.h"
 #include "kit/PrintableText.h"
 #include "media/IsolatedReader.h"
+#include "media/SignalEnding.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ constexpr int kMallocArenas = 4;
 int VantoraMain()
 {
 	mallopt(M_ARENA_MAX, kMallocArenas);
+	// A kill or a closed terminal ends the helpers first.
+	EndHelpersOnSignals();
 	std::string whyNot;
 	// A parsing helper starts once the first window is up, so that the first drop need not
 	// wait for it and the window need not wait either; a broken installation shows then.

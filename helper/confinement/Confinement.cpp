@@ -1,6 +1,7 @@
 #include "confinement/Confinement.h"
 
 #include <seccomp.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -182,8 +183,15 @@ bool EnterConfinement(const ConfinementLimits& given, int channel, std::string* 
 	ConfinementLimits limits = given;
 	if (kSanitized)
 		limits.addressSpace = 0;
+	const pid_t parent = getppid();
 	if (!GiveUpPrivileges(whyNot) || !SetLimits(limits, whyNot))
 		return false;
+	// Ends with its caller, even while a read holds it away from its channel. Set after the
+	// change of user, which clears it; a caller gone before that is gone by now.
+	if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 || getppid() != parent) {
+		*whyNot = "its caller is gone";
+		return false;
+	}
 	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
 		*whyNot = std::string("cannot drop privileges: ") + std::strerror(errno);
 		return false;

@@ -1,5 +1,5 @@
-// The parsing helper's confinement: no privileges (Privileges.h), resource limits, no new
-// privileges, and a seccomp filter that allows only what reading and parsing need and kills
+// The parsing helper's confinement: no privileges (Privileges.h), resource limits, death
+// with its parent (the thread that started it), no new privileges, and a seccomp filter that allows only what reading and parsing need and kills
 // the process on anything else (opens fail instead). Entered once, by the helper's only thread, before it reads a
 // byte; there is no way back out.
 #pragma once

@@ -1,17 +1,18 @@
 #include "media/HelperProcess.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "wire/Messages.h"
 
@@ -39,29 +40,38 @@ struct SpawnActions {
 	}
 };
 
-// Debian 12's <sys/pidfd.h> declares these without C linkage, so C++ cannot link them.
-int OpenPidFd(pid_t pid)
+// Runs `work` on the one thread that starts helpers, which lasts as long as the program,
+// and returns when it is done.
+void OnStarterThread(const std::function<void()>& work)
 {
-	return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-}
-
-void SendKill(int pidFd)
-{
-	syscall(SYS_pidfd_send_signal, pidFd, SIGKILL, nullptr, 0);
-}
-
-// A process stuck in the kernel (a read from a stalled disk) cannot go at once, even when
-// killed; it is reaped when it does, so that it does not stay a zombie.
-void ReapInBackground(pid_t pid, int pidFd)
-{
-	std::thread([pid, pidFd] {
-		pollfd ready{pidFd, POLLIN, 0};
-		while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
-		}
-		int status = 0;
-		waitpid(pid, &status, 0);
-		close(pidFd);
-	}).detach();
+	struct Starter {
+		std::mutex mutex;
+		std::condition_variable changed;
+		std::deque<std::pair<const std::function<void()>*, bool*>> jobs;
+	};
+	// Made on first use and never destroyed, as the thread never ends.
+	static Starter* const starter = [] {
+		auto* made = new Starter;
+		std::thread([made] {
+			std::unique_lock lock(made->mutex);
+			for (;;) {
+				made->changed.wait(lock, [made] { return !made->jobs.empty(); });
+				const auto [job, done] = made->jobs.front();
+				made->jobs.pop_front();
+				lock.unlock();
+				(*job)();
+				lock.lock();
+				*done = true;
+				made->changed.notify_all();
+			}
+		}).detach();
+		return made;
+	}();
+	bool done = false;
+	std::unique_lock lock(starter->mutex);
+	starter->jobs.emplace_back(&work, &done);
+	starter->changed.notify_all();
+	starter->changed.wait(lock, [&done] { return done; });
 }
 
 }  // namespace
@@ -109,9 +119,11 @@ std::unique_ptr<HelperProcess> HelperProcess::Start(const std::string& program, 
 	char* argv[] = {name, nullptr};
 	char* environment[] = {nullptr};
 	pid_t pid = 0;
-	if (const int failed = posix_spawn(&pid, program.c_str(), &spawn.actions, &spawn.attributes,
-			argv, environment);
-		failed != 0) {
+	int failed = 0;
+	OnStarterThread([&] {
+		failed = posix_spawn(&pid, program.c_str(), &spawn.actions, &spawn.attributes, argv, environment);
+	});
+	if (failed != 0) {
 		*error = failed;
 		return nullptr;
 	}
@@ -127,51 +139,12 @@ std::unique_ptr<HelperProcess> HelperProcess::Start(const std::string& program, 
 }
 
 HelperProcess::HelperProcess(pid_t pid, UniqueFd pidFd, UniqueFd socket)
-	: fPid(pid), fPidFd(std::move(pidFd)), fSocket(std::move(socket))
+	: fProcess(pid, std::move(pidFd), ChildProcess::Kind::Helper), fSocket(std::move(socket))
 {
 }
 
 HelperProcess::~HelperProcess()
 {
-	if (fReaped)
-		return;
+	// The channel closes first: a helper that reads it ends by itself.
 	fSocket.Reset();
-	Kill();
-	if (!Reap(std::chrono::milliseconds(100)))
-		ReapInBackground(fPid, fPidFd.Release());
-}
-
-void HelperProcess::Kill()
-{
-	if (!fReaped)
-		SendKill(fPidFd.Get());
-}
-
-std::optional<HelperEnding> HelperProcess::Reap(std::chrono::milliseconds grace)
-{
-	if (fReaped)
-		return fEnding;
-	pollfd ended{fPidFd.Get(), POLLIN, 0};
-	const auto until = std::chrono::steady_clock::now() + grace;
-	for (;;) {
-		const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-			until - std::chrono::steady_clock::now());
-		const int ready = poll(&ended, 1, static_cast<int>(std::max<long long>(0, left.count())));
-		if (ready > 0)
-			break;
-		if (ready == 0 || errno != EINTR)
-			return std::nullopt;
-	}
-	int status = 0;
-	rusage usage{};
-	const pid_t reaped = wait4(fPid, &status, WNOHANG, &usage);
-	if (reaped != fPid)
-		return std::nullopt;
-	fReaped = true;
-	HelperEnding ending;
-	ending.exited = WIFEXITED(status);
-	ending.code = ending.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-	ending.peakKilobytes = usage.ru_maxrss;
-	fEnding = ending;
-	return ending;
 }

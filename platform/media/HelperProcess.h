@@ -1,9 +1,10 @@
 // One running parsing helper, from the caller's side: its process and its socket. Started
 // with an empty environment and no descriptor but its end of the socket (as wire::kChannel),
-// from an absolute path, never through PATH. Owned and used by one thread at a time.
+// from an absolute path, never through PATH, and always by one thread that lasts as long as
+// the program: the helper ends by a signal when its parent thread does (the parent-death
+// signal it sets itself), and must not when the window that asked for it closes. Owned and
+// used by one thread at a time.
 #pragma once
-
-#include <sys/types.h>
 
 #include <chrono>
 #include <memory>
@@ -11,22 +12,17 @@
 #include <string>
 
 #include "kit/SupportDefs.h"
+#include "media/ChildProcess.h"
 #include "media/UniqueFd.h"
 
-// How a helper process ended.
-struct HelperEnding {
-	bool exited = false;   // by itself, with `code`; otherwise killed by signal `code`
-	int code = 0;
-	long peakKilobytes = 0;  // its peak resident memory
-};
+using HelperEnding = ProcessEnding;
 
 class HelperProcess {
 public:
 	// Null with `*error` (an errno) when the program cannot be started; EINVAL when its
 	// path is not absolute.
 	static std::unique_ptr<HelperProcess> Start(const std::string& program, int* error);
-	// Kills the process if it still runs and reaps it, giving up after a moment (a process
-	// stuck in the kernel is reaped in the background once it goes).
+	// Closes the socket, then kills the process if it still runs and reaps it (ChildProcess).
 	~HelperProcess();
 
 	HelperProcess(const HelperProcess&) = delete;
@@ -34,10 +30,10 @@ public:
 
 	int Socket() const { return fSocket.Get(); }
 
-	void Kill();
+	void Kill() { fProcess.Kill(); }
 	// Waits up to `grace` for the process to end; nothing when it has not ended by then.
 	// Once reaped, how it ended.
-	std::optional<HelperEnding> Reap(std::chrono::milliseconds grace);
+	std::optional<HelperEnding> Reap(std::chrono::milliseconds grace) { return fProcess.Reap(grace); }
 
 	// Use by the pool: answers given, and time spent on them.
 	int32 reports = 0;
@@ -46,9 +42,6 @@ public:
 private:
 	HelperProcess(pid_t pid, UniqueFd pidFd, UniqueFd socket);
 
-	pid_t fPid;
-	UniqueFd fPidFd;
+	ChildProcess fProcess;
 	UniqueFd fSocket;
-	bool fReaped = false;
-	std::optional<HelperEnding> fEnding;
 };

@@ -17,6 +17,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "report/FileReport.h"
@@ -289,6 +290,20 @@ TEST(BrokenInstallationPath, CannotBeClaimedByAnAnswer)
 	const FileReport report = MakeFileReport(media_test::Fixture("wav-s16-stereo-44100.wav"));
 	SetMediaReaderFactory({});
 	EXPECT_EQ(report.text, "Not a valid media file\n");
+}
+
+// A helper ends when the thread that started it does; the one that starts helpers lasts as
+// long as the program, so a helper started for a window that has closed since is kept.
+TEST(KeptHelper, OutlivesTheThreadItWasStartedFor)
+{
+	const std::string file = media_test::Fixture("wav-s16-stereo-44100.wav");
+	Isolated isolated({VANTORA_PROBE_HELPER, kAnswerDeadline, 2, {}});
+	std::thread([&] { EXPECT_EQ(MakeFileReport(file).status, B_OK); }).join();
+	// Time for a helper killed with its parent to be gone.
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	EXPECT_EQ(MakeFileReport(file).status, B_OK);
+	const auto ended = isolated.Ended();
+	EXPECT_TRUE(ended.empty()) << "a kept helper was given up: " << ended.front().failure;
 }
 
 // The real helper past a short deadline is killed, and the next file gets a fresh one.

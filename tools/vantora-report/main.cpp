@@ -10,6 +10,7 @@
 #include "kit/PrintableText.h"
 #include "media/IsolatedReader.h"
 #include "media/ReaderStatus.h"
+#include "media/SignalEnding.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ bool Write(const std::string& text)
 
 int main(int argc, char** argv)
 {
+	// Ctrl+C, a kill or a closed terminal ends the helper first.
+	EndHelpersOnSignals();
 	std::vector<std::string> files;
 	bool optionsEnded = false;
 	for (int i = 1; i < argc; ++i) {

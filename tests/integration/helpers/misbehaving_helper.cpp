@@ -4,6 +4,7 @@
 //   crash     ready, then dies of SIGSEGV on the first request
 //   hang      ready, then never answers
 //   silent    never even says it is ready
+//   deaf      ready, then never reads its channel again (nor sees it close)
 //   garbage   ready, then answers bytes that are no message
 //   truncated ready, then announces an answer longer than it sends, and exits
 //   lying     ready, then a well-framed answer with a track count out of range
@@ -51,6 +52,8 @@ int main()
 	if (way == "silent")
 		Forever();
 	Send(wire::EncodeReady());
+	if (way == "deaf")
+		Forever();
 	AwaitRequest();
 	if (way == "crash") {
 		// As a crash in the real helper ends it, sanitizers or not.

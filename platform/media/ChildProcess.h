@@ -1,0 +1,56 @@
+// A child process of the caller's, held by a pidfd: a parsing helper, or the child that
+// opens a dropped file. Its owner kills and reaps it; one stuck in the kernel past a kill
+// (a read from a stalled mount) is reaped in the background once it goes, and counted as
+// stuck until then. Every live one is known, so that a signal that ends the program ends
+// them first. One thread at a time uses a ChildProcess; Stuck and EndAll, any thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+
+#include "media/UniqueFd.h"
+
+// How a child process ended.
+struct ProcessEnding {
+	bool exited = false;   // by itself, with `code`; otherwise killed by signal `code`
+	int code = 0;
+	long peakKilobytes = 0;  // its peak resident memory
+};
+
+class ChildProcess {
+public:
+	enum class Kind { Helper, Opener };
+
+	// Owns `pidFd` of child `pid`, which it registers.
+	ChildProcess(pid_t pid, UniqueFd pidFd, Kind kind);
+	// Kills the process if it still runs and reaps it, giving up after a moment: one stuck in
+	// the kernel is then reaped in the background once it goes.
+	~ChildProcess();
+
+	ChildProcess(const ChildProcess&) = delete;
+	ChildProcess& operator=(const ChildProcess&) = delete;
+
+	pid_t Pid() const { return fPid; }
+	void Kill();
+	// Waits up to `grace` for the process to end; nothing when it has not ended by then.
+	// Once reaped, how it ended.
+	std::optional<ProcessEnding> Reap(std::chrono::milliseconds grace);
+
+	// Children of `kind` that were killed and have not gone yet: stuck in the kernel.
+	static int Stuck(Kind kind);
+	// Kills every live child and waits up to `grace` for them to end: for a program that a
+	// signal is ending. Any thread, not from a signal handler.
+	static void EndAll(std::chrono::milliseconds grace);
+
+private:
+	pid_t fPid;
+	UniqueFd fPidFd;
+	Kind fKind;
+	bool fReaped = false;
+	std::optional<ProcessEnding> fEnding;
+};
+
+// The pidfd of child `pid`, or -1 with errno.
+int OpenPidFd(pid_t pid);
