@@ -42,20 +42,43 @@ void SendKill(int pidFd)
 	syscall(SYS_pidfd_send_signal, pidFd, SIGKILL, nullptr, 0);
 }
 
+// A killed process that has not gone by then is stuck in the kernel; before then it may be
+// only slow to go, on a busy machine.
+constexpr std::chrono::milliseconds kStuckAfter{1000};
+
+// Waits up to `limit` (forever when negative) for the process behind `pidFd` to end.
+bool Ends(int pidFd, std::chrono::milliseconds limit)
+{
+	pollfd ready{pidFd, POLLIN, 0};
+	const auto until = Clock::now() + limit;
+	for (;;) {
+		const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+		const int timeout = limit.count() < 0 ? -1 : static_cast<int>(std::max<long long>(0, left.count()));
+		const int got = poll(&ready, 1, timeout);
+		if (got > 0)
+			return true;
+		if (got == 0 || errno != EINTR)
+			return false;
+	}
+}
+
 // A process stuck in the kernel (a read from a stalled disk) cannot go at once, even when
-// killed; it is reaped when it does, so that it does not stay a zombie, and counted until.
+// killed; it is reaped when it does, so that it does not stay a zombie, and counted as
+// stuck meanwhile.
 void ReapInBackground(pid_t pid, int pidFd, ChildProcess::Kind kind)
 {
 	std::atomic<int>& stuck = TheChildren().stuck[IndexOf(kind)];
-	++stuck;
 	std::thread([pid, pidFd, &stuck] {
-		pollfd ready{pidFd, POLLIN, 0};
-		while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
+		const bool slow = !Ends(pidFd, kStuckAfter);
+		if (slow) {
+			++stuck;
+			Ends(pidFd, std::chrono::milliseconds(-1));
 		}
 		int status = 0;
 		waitpid(pid, &status, 0);
 		close(pidFd);
-		--stuck;
+		if (slow)
+			--stuck;
 	}).detach();
 }
 

@@ -1,7 +1,7 @@
 // A child process of the caller's, held by a pidfd: a parsing helper, or the child that
 // opens a dropped file. Its owner kills and reaps it; one stuck in the kernel past a kill
 // (a read from a stalled mount) is reaped in the background once it goes, and counted as
-// stuck until then. Every live one is known, so that a signal that ends the program ends
+// stuck meanwhile. Every live one is known, so that a signal that ends the program ends
 // them first. One thread at a time uses a ChildProcess; Stuck and EndAll, any thread.
 #pragma once
 
@@ -38,7 +38,8 @@ public:
 	// Once reaped, how it ended.
 	std::optional<ProcessEnding> Reap(std::chrono::milliseconds grace);
 
-	// Children of `kind` that were killed and have not gone yet: stuck in the kernel.
+	// Children of `kind` killed more than a second ago that have not gone yet: stuck in the
+	// kernel.
 	static int Stuck(Kind kind);
 	// Kills every live child and waits up to `grace` for them to end: for a program that a
 	// signal is ending. Any thread, not from a signal handler.

@@ -173,6 +173,10 @@ public:
 			fault("the parser's path " + program + " is not absolute");
 			return nullptr;
 		}
+		if (ChildProcess::Stuck(ChildProcess::Kind::Helper) >= kMostStuckHelpers) {
+			*failure = {kStatusStuck, "the parser of an earlier file is still stuck in the system"};
+			return nullptr;
+		}
 		const auto started = Clock::now();
 		int error = 0;
 		auto helper = HelperProcess::Start(program, &error);

@@ -24,6 +24,11 @@ constexpr std::chrono::milliseconds kReadyDeadline{5000};
 constexpr std::chrono::milliseconds kReadyDeadline{1000};
 #endif
 
+// While this many killed helpers are still stuck in the system (the kernel holds them, as on
+// a stalled mount, until their read returns), no helper is started: the report says so
+// instead (kStatusStuck), rather than pile up more of them.
+constexpr int kMostStuckHelpers = 3;
+
 // How one helper process went, once it has been reaped.
 struct HelperRun {
 	int32 reports = 0;        // answers it gave

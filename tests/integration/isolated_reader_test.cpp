@@ -22,6 +22,7 @@
 
 #include "report/FileReport.h"
 #include "kit/Entry.h"
+#include "media/ChildProcess.h"
 #include "media/IsolatedReader.h"
 #include "ffmpeg/FFmpegReader.h"
 #include "media/MediaReader.h"
@@ -56,6 +57,17 @@ int ChildProcesses()
 			++children;
 	}
 	return children;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+	const auto until = Clock::now() + limit;
+	while (!done()) {
+		if (Clock::now() > until)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return true;
 }
 
 // Installs `options` for its lifetime.
@@ -304,6 +316,36 @@ TEST(KeptHelper, OutlivesTheThreadItWasStartedFor)
 	EXPECT_EQ(MakeFileReport(file).status, B_OK);
 	const auto ended = isolated.Ended();
 	EXPECT_TRUE(ended.empty()) << "a kept helper was given up: " << ended.front().failure;
+}
+
+// Helpers that the kernel holds past their kill are not piled up: while a few are stuck,
+// the report says so instead of starting another one, and once they have gone, helpers
+// start again.
+TEST(StuckHelpers, AreNotPiledUp)
+{
+	const std::string file = media_test::Fixture("wav-s16-stereo-44100.wav");
+	Isolated isolated({std::string(VANTORA_TEST_HELPERS) + "/misbehaving-helper-stuck",
+		std::chrono::milliseconds(300), 0, {}});
+	for (int i = 0; i < kMostStuckHelpers; ++i) {
+		const FileReport report = MakeFileReport(file);
+		if (report.status == kStatusNotInstalled)
+			GTEST_SKIP() << "the stand-in cannot hold itself here: " << report.failure;
+		ASSERT_EQ(report.failure, "timed out");
+	}
+	const auto counted = [] { return ChildProcess::Stuck(ChildProcess::Kind::Helper) == kMostStuckHelpers; };
+	ASSERT_TRUE(WaitUntil(counted, std::chrono::seconds(3)));
+
+	const auto started = Clock::now();
+	const FileReport refused = MakeFileReport(file);
+	EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(200));
+	EXPECT_EQ(refused.status, kStatusStuck);
+	EXPECT_EQ(refused.failure, "the parser of an earlier file is still stuck in the system");
+	EXPECT_EQ(refused.text, "the parser of an earlier file is still stuck in the system\n");
+
+	// Once the kernel lets them go, they are reaped, and the next file gets a helper.
+	ASSERT_TRUE(WaitUntil([] { return ChildProcess::Stuck(ChildProcess::Kind::Helper) == 0; },
+		std::chrono::seconds(15)));
+	EXPECT_EQ(MakeFileReport(file).failure, "timed out");
 }
 
 // The real helper past a short deadline is killed, and the next file gets a fresh one.

@@ -9,7 +9,13 @@
 //   truncated ready, then announces an answer longer than it sends, and exits
 //   lying     ready, then a well-framed answer with a track count out of range
 //   exit      ready, then exits with status 3 without answering
+//   stuck     as hang, but once killed it cannot go for kStuckSeconds: a tracer of its own
+//             holds it at its exit, as the kernel holds a helper whose read a stalled mount
+//             never answers. Exits with kNoTracer before it is ready where it cannot be traced.
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -44,6 +50,42 @@ void AwaitRequest()
 		pause();
 }
 
+constexpr unsigned kStuckSeconds = 4;
+constexpr int kNoTracer = 4;
+
+// A child that traces this process and, once it is killed, holds it at its exit for
+// kStuckSeconds. Returns once the tracing has begun.
+void HoldAtExit()
+{
+	prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+	int traced[2];
+	if (pipe(traced) != 0)
+		_exit(kNoTracer);
+	const pid_t self = getpid();
+	if (fork() == 0) {
+		close(wire::kChannel);
+		char result = ptrace(PTRACE_SEIZE, self, 0, PTRACE_O_TRACEEXIT) == 0 ? 'y' : 'n';
+		[[maybe_unused]] const ssize_t told = write(traced[1], &result, 1);
+		if (result != 'y')
+			_exit(0);
+		int status = 0;
+		while (waitpid(self, &status, 0) == self) {
+			if (WIFEXITED(status) || WIFSIGNALED(status))
+				break;
+			int deliver = WSTOPSIG(status);
+			if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+				sleep(kStuckSeconds);
+				deliver = 0;
+			}
+			ptrace(PTRACE_CONT, self, 0, deliver);
+		}
+		_exit(0);
+	}
+	char result = 'n';
+	if (read(traced[0], &result, 1) != 1 || result != 'y')
+		_exit(kNoTracer);
+}
+
 }  // namespace
 
 int main()
@@ -51,6 +93,8 @@ int main()
 	const std::string way = MISBEHAVIOUR;
 	if (way == "silent")
 		Forever();
+	if (way == "stuck")
+		HoldAtExit();
 	Send(wire::EncodeReady());
 	if (way == "deaf")
 		Forever();
@@ -60,7 +104,7 @@ int main()
 		signal(SIGSEGV, SIG_DFL);
 		raise(SIGSEGV);
 	}
-	if (way == "hang")
+	if (way == "hang" || way == "stuck")
 		Forever();
 	if (way == "garbage") {
 		Send(std::string(4096, '\x5a'));
