@@ -14,8 +14,10 @@ fi
 for exe in "$@"; do
   [ -x "$dest/bin/$exe" ] || fail "bin/$exe is not installed"
 done
-# The parsing helper, where the programs look for it from their own directory.
-[ -x "$dest/libexec/vantora/vantora-helper" ] || fail "libexec/vantora/vantora-helper is not installed"
+# The parsing helper and the opener, where the programs look for them from their own directory.
+for exe in vantora-helper vantora-opener; do
+  [ -x "$dest/libexec/vantora/$exe" ] || fail "libexec/vantora/$exe is not installed"
+done
 for exe in "$@"; do
   [ "$exe" = vantora-report ] || continue
   tone=$(mktemp --suffix=.wav)

@@ -50,6 +50,8 @@ report=/usr/bin/vantora-report
 dpkg -L "$package" | grep -qx "$report" || fail "the package does not hold $report"
 helper=/usr/libexec/vantora/vantora-helper
 dpkg -L "$package" | grep -qx "$helper" || fail "the package does not hold the parsing helper $helper"
+opener=/usr/libexec/vantora/vantora-opener
+dpkg -L "$package" | grep -qx "$opener" || fail "the package does not hold the opener $opener"
 
 # Every shared library the installed programs link directly belongs to a package in
 # Depends. Merged /usr: dpkg knows a library by one of its names only.

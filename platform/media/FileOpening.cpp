@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "media/ReaderStatus.h"
@@ -25,6 +26,24 @@ status_t CheckRegularFile(int fd, struct stat* info)
 	return StatusFromFileType(info->st_mode);
 }
 
+// "/proc/self/fd/" and `fd`, into `out`; without allocating, as in a forked child.
+void ProcSelfFd(int fd, char (&out)[32])
+{
+	constexpr char kPrefix[] = "/proc/self/fd/";
+	std::memcpy(out, kPrefix, sizeof(kPrefix) - 1);
+	char digits[12];
+	int count = 0;
+	unsigned value = static_cast<unsigned>(fd);
+	do {
+		digits[count++] = static_cast<char>('0' + value % 10);
+		value /= 10;
+	} while (value != 0);
+	char* at = out + sizeof(kPrefix) - 1;
+	while (count > 0)
+		*at++ = digits[--count];
+	*at = '\0';
+}
+
 OpenedFile Failed(status_t status)
 {
 	OpenedFile file;
@@ -34,10 +53,10 @@ OpenedFile Failed(status_t status)
 
 }  // namespace
 
-OpenedFile OpenMediaFile(const std::string& path)
+OpenedFile OpenMediaFile(const char* path)
 {
 	// O_PATH opens nothing: a FIFO is not waited on, a device's driver is not called.
-	const UniqueFd located(open(path.c_str(), O_PATH | O_CLOEXEC));
+	const UniqueFd located(open(path, O_PATH | O_CLOEXEC));
 	if (!located.IsValid())
 		return Failed(errno);
 	struct stat found {};
@@ -46,8 +65,9 @@ OpenedFile OpenMediaFile(const std::string& path)
 
 	// The very inode checked above, whatever the name points at by now. Non-blocking and
 	// without a controlling terminal in case it is not what it was, however it could change.
-	const std::string self = "/proc/self/fd/" + std::to_string(located.Get());
-	UniqueFd opened(open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+	char self[32];
+	ProcSelfFd(located.Get(), self);
+	UniqueFd opened(open(self, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 	if (!opened.IsValid())
 		return Failed(errno);
 	struct stat info {};

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "media/FileOpener.h"
 #include "media/IsolatedReader.h"
 
 #if !defined(VANTORA_HELPER_FROM_BIN) || !defined(VANTORA_INSTALLED_HELPER)
@@ -38,6 +39,12 @@ std::string ProgramDirectory()
 }
 
 }  // namespace
+
+std::string InstalledOpenerPath()
+{
+	std::string path = InstalledHelperPath();
+	return path.substr(0, path.find_last_of('/') + 1) + "vantora-opener";
+}
 
 std::string InstalledHelperPath()
 {

@@ -1,9 +1,5 @@
-// One running parsing helper, from the caller's side: its process and its socket. Started
-// with an empty environment and no descriptor but its end of the socket (as wire::kChannel),
-// from an absolute path, never through PATH, and always by one thread that lasts as long as
-// the program: the helper ends by a signal when its parent thread does (the parent-death
-// signal it sets itself), and must not when the window that asked for it closes. Owned and
-// used by one thread at a time.
+// One running parsing helper, from the caller's side: its process and its socket, started
+// as ChildProcess::StartWithChannel starts a child. Owned and used by one thread at a time.
 #pragma once
 
 #include <chrono>
@@ -30,18 +26,18 @@ public:
 
 	int Socket() const { return fSocket.Get(); }
 
-	void Kill() { fProcess.Kill(); }
+	void Kill() { fProcess->Kill(); }
 	// Waits up to `grace` for the process to end; nothing when it has not ended by then.
 	// Once reaped, how it ended.
-	std::optional<HelperEnding> Reap(std::chrono::milliseconds grace) { return fProcess.Reap(grace); }
+	std::optional<HelperEnding> Reap(std::chrono::milliseconds grace) { return fProcess->Reap(grace); }
 
 	// Use by the pool: answers given, and time spent on them.
 	int32 reports = 0;
 	std::chrono::steady_clock::duration busy{};
 
 private:
-	HelperProcess(pid_t pid, UniqueFd pidFd, UniqueFd socket);
+	HelperProcess(std::unique_ptr<ChildProcess> process, UniqueFd socket);
 
-	ChildProcess fProcess;
+	std::unique_ptr<ChildProcess> fProcess;
 	UniqueFd fSocket;
 };

@@ -19,6 +19,7 @@
 #include "kit/Entry.h"
 #include "kit/Interruptible.h"
 #include "media/FileOpening.h"
+#include "media/FileOpener.h"
 #include "media/MediaRecords.h"
 #include "media/HelperProcess.h"
 #include "wire/Channel.h"
@@ -297,15 +298,17 @@ private:
 				return;
 		}
 
-		OpenedFile file = OpenMediaFile(ref.path);
+		// Opened apart, so that a stalled mount holds neither this thread nor the program.
+		const wire::Wait wait{deadline, cancel};
+		std::string why;
+		OpenedFile file = OpenMediaFileApart(ref.path, wait, &why);
 		if (file.status != B_OK) {
-			fStatus = file.status;
+			Fail({file.status, why});
 			fPool->Keep(std::move(helper));
 			return;
 		}
 		const auto started = Clock::now();
 		const wire::Request request{wire::RequestName(ref.path).value_or("media"), file.size};
-		const wire::Wait wait{deadline, cancel};
 		if (const Outcome sent = wire::Send(helper->Socket(), wire::EncodeRequest(request), file.fd.Get(), wait);
 			sent != Outcome::Done) {
 			GiveUp(std::move(helper), sent);
@@ -412,11 +415,23 @@ void EndKeptHelpers()
 void PrestartHelper(std::function<void(const std::string& fault)> fault)
 {
 	std::thread([pool = DefaultPool(), fault = std::move(fault)] {
+		const auto said = [&fault](const std::string& reason) {
+			if (fault)
+				fault(reason);
+		};
+		// The opener is asked for "/", which is no media file; it is kept for the first drop.
+		std::string why;
+		const OpenedFile root = OpenMediaFileApart("/", wire::Wait{Clock::now() + kReadyDeadline}, &why);
+		if (root.status == kStatusNotInstalled)
+			said(why);
+		else if (root.status == kStatusTimedOut)
+			said("installation fault: the opener " + OpenerPath() + " did not answer within "
+				+ Span(kReadyDeadline));
 		Failure failure{kStatusParserFailed, {}};
 		if (auto helper = pool->StartReady(-1, Clock::now() + kAnswerDeadline, &failure))
 			pool->Keep(std::move(helper));
-		else if (failure.status == kStatusNotInstalled && fault)
-			fault(failure.reason);
+		else if (failure.status == kStatusNotInstalled)
+			said(failure.reason);
 	}).detach();
 }
 

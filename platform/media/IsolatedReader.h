@@ -54,10 +54,10 @@ MediaReaderFactory MakeIsolatedReaderFactory(IsolatedReaderOptions options);
 // running program's own directory (as installed, and in the build tree); where the system
 // cannot tell that directory, the absolute path the build installs the helper to.
 std::string InstalledHelperPath();
-// Starts a helper for the default reader on a thread of its own and returns at once, so
-// that the first report need not wait for one, and so that a broken installation shows at
-// once: `fault` is then called on that thread with the reason, as the report would give it.
-// Any thread.
+// Starts a helper for the default reader, and the opener (FileOpener.h), on a thread of its
+// own and returns at once, so that the first report need not wait for them, and so that a
+// broken installation shows at once: `fault` is then called on that thread with the reason,
+// as the report would give it. Any thread.
 void PrestartHelper(std::function<void(const std::string& fault)> fault = {});
 
 // Ends the default reader's kept helpers and waits for them: for a program about to exit,

@@ -13,6 +13,8 @@ constexpr uint32 kMagic[] = {
 	0x59445256,  // "VRDY"
 	0x51455256,  // "VREQ"
 	0x534e4156,  // "VANS"
+	0x4e504f56,  // "VOPN"
+	0x44504f56,  // "VOPD"
 };
 
 static_assert(std::is_trivially_copyable_v<media_format>);
@@ -298,6 +300,47 @@ std::optional<MediaRecords> DecodeAnswer(std::span<const uint8> message)
 	if (!in.Ok() || !in.AtEnd())
 		return std::nullopt;
 	return records;
+}
+
+std::string EncodeOpen(const std::string& path)
+{
+	Writer out(Kind::Open);
+	out.PutText(path);
+	return out.Finish();
+}
+
+std::string EncodeOpened(const Opened& opened)
+{
+	Writer out(Kind::Opened);
+	out.Put(opened.status);
+	out.Put(opened.size);
+	return out.Finish();
+}
+
+std::optional<std::string> DecodeOpen(std::span<const uint8> message)
+{
+	const auto body = BodyOf(message, Kind::Open);
+	if (!body)
+		return std::nullopt;
+	Reader in(*body);
+	std::string path = in.GetText(kMaxPath);
+	if (!in.Ok() || !in.AtEnd() || path.empty())
+		return std::nullopt;
+	return path;
+}
+
+std::optional<Opened> DecodeOpened(std::span<const uint8> message)
+{
+	const auto body = BodyOf(message, Kind::Opened);
+	if (!body)
+		return std::nullopt;
+	Reader in(*body);
+	Opened opened;
+	opened.status = in.GetStatus();
+	opened.size = in.Get<int64>();
+	if (!in.Ok() || !in.AtEnd() || (opened.status == B_OK) != (opened.size > 0))
+		return std::nullopt;
+	return opened;
 }
 
 std::optional<std::string> RequestName(const std::string& path)

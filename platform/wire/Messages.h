@@ -4,6 +4,10 @@
 //   request  caller to helper, with the file's descriptor attached (SCM_RIGHTS): the
 //            dropped file's leaf name (for extension hints) and its size
 //   answer   helper to caller: every record of the report (MediaRecords)
+// and, between the caller and the opener (the process that opens dropped files for it):
+//   open     caller to opener: the path of a dropped file
+//   opened   opener to caller: the open's status and the file's size, with the descriptor
+//            attached when it opened
 // Each message is a header (magic, version, body length) and its body. The caller trusts
 // nothing in an answer: the decoder checks the version, bounds every length and count,
 // checks every status and flag, every text field's termination, and that nothing trails.
@@ -28,9 +32,10 @@ constexpr size_t kMaxCopyright = 64 * 1024;
 // FFmpeg itself stops at 1000 streams.
 constexpr int32 kMaxTracks = 4096;
 constexpr size_t kMaxName = 255;
+constexpr size_t kMaxPath = 4095;
 constexpr size_t kMaxBody = 8 * 1024 * 1024;
 
-enum class Kind : uint32 { Ready, Request, Answer };
+enum class Kind : uint32 { Ready, Request, Answer, Open, Opened };
 
 // The helper's channel to the caller: its only descriptor when it starts.
 constexpr int kChannel = 3;
@@ -64,6 +69,18 @@ std::string EncodeAnswer(const MediaRecords& records);
 // The whole message, header included; nothing when anything in it is out of bounds.
 std::optional<Request> DecodeRequest(std::span<const uint8> message);
 std::optional<MediaRecords> DecodeAnswer(std::span<const uint8> message);
+
+struct Opened {
+	status_t status = B_NO_INIT;
+	int64 size = 0;
+};
+
+std::string EncodeOpen(const std::string& path);
+std::string EncodeOpened(const Opened& opened);
+// A path of at most kMaxPath bytes with no NUL in it, or nothing.
+std::optional<std::string> DecodeOpen(std::span<const uint8> message);
+// A status in range and a size that is positive exactly when the status is B_OK, or nothing.
+std::optional<Opened> DecodeOpened(std::span<const uint8> message);
 
 // A name the request can carry: the leaf of `path`, or nothing when that is not one.
 std::optional<std::string> RequestName(const std::string& path);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "media/FileOpener.h"
 #include "media/IsolatedReader.h"
 
 int main(int argc, char** argv)
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
 	setenv("QT_QPA_PLATFORM", "offscreen", 0);
 	// The windows' reports come from the helper in the build tree.
 	SetDefaultHelperPath(VANTORA_PROBE_HELPER);
+	SetDefaultOpenerPath(VANTORA_OPENER);
 	QApplication application(argc, argv);
 	testing::InitGoogleTest(&argc, argv);
 	return RUN_ALL_TESTS();

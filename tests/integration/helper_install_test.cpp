@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -104,12 +105,22 @@ TEST_F(WithoutProc, StartedByARelativeNameItTriesOnlyTheInstalledHelper)
 struct BrokenHelper {
 	const char* what;
 	std::function<void(const CopiedInstall&)> make;
-	std::string reason;  // after "installation fault: ", PATH for the helper's path
+	std::string reason;  // after "installation fault: ", PATH for the path of the program
+	bool opener = false;  // the program at fault: the opener, or the helper
 };
 
 void PrintTo(const BrokenHelper& value, std::ostream* out)
 {
 	*out << value.what;
+}
+
+// The opener broken, beside a whole helper.
+std::function<void(const CopiedInstall&)> BrokenOpener(std::function<void(const CopiedInstall&)> make)
+{
+	return [make](const CopiedInstall& tree) {
+		tree.PutHelper(VANTORA_PROBE_HELPER);
+		make(tree);
+	};
 }
 
 const BrokenHelper kBrokenHelpers[] = {
@@ -122,12 +133,19 @@ const BrokenHelper kBrokenHelpers[] = {
 	{"never_ready",
 		[](const CopiedInstall& tree) { tree.PutHelper(std::string(VANTORA_TEST_HELPERS) + "/misbehaving-helper-silent"); },
 		"the parser PATH did not say it was ready within " + std::to_string(kReadyDeadline.count() / 1000) + " s"},
+	{"without_its_opener", BrokenOpener([](const CopiedInstall& tree) { fs::remove(tree.Opener()); }),
+		"cannot start the opener PATH (No such file or directory)", true},
+	{"opener_replaced_by_a_script",
+		BrokenOpener([](const CopiedInstall& tree) {
+			std::ofstream(tree.Opener(), std::ios::trunc) << "#!/bin/sh\n: no opener\n";
+		}),
+		"the opener PATH did not answer as an opener", true},
 };
 
 std::string FaultOf(const BrokenHelper& broken, const CopiedInstall& tree)
 {
 	std::string reason = "installation fault: " + broken.reason;
-	return reason.replace(reason.find("PATH"), 4, tree.Helper().string());
+	return reason.replace(reason.find("PATH"), 4, (broken.opener ? tree.Opener() : tree.Helper()).string());
 }
 
 class BrokenInstall : public ::testing::TestWithParam<BrokenHelper> {};

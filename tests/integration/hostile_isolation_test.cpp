@@ -159,24 +159,33 @@ protected:
 	fs::path fLogDir;
 };
 
-// From the first open of the dropped file on: the reporter (the process that made that
-// open) opens only the dropped files and the inodes their opens gave (/proc/self/fd/N);
-// every other process (the helper) opens nothing, each attempt refused.
+// From the first open of the dropped file on: the reporter's processes (the reporter and
+// the opener it starts to open files apart from it) open only the dropped files and, each
+// its own, the inodes their opens gave (/proc/self/fd/N); every helper opens nothing, each
+// attempt refused; nobody starts a program but the helpers and the opener.
 void ExpectOnlyTheDroppedFiles(const std::vector<TracedCall>& fromOpen,
 	const std::vector<TracedCall>& all, const std::set<std::string>& paths)
 {
 	ASSERT_FALSE(fromOpen.empty()) << "the trace shows no open of " << *paths.begin();
-	const long reporter = fromOpen.front().pid;
-	std::set<std::string> located;  // the reporter's checked inodes, by their /proc path
+	std::set<long> helpers, started;
+	for (const auto& call : all) {
+		if (call.name == "execve" && call.path.ends_with("/vantora-helper"))
+			helpers.insert(call.pid);
+		if (call.name == "execve" && (call.path.ends_with("/vantora-helper") || call.path.ends_with("/vantora-opener")))
+			started.insert(call.pid);
+	}
+	std::map<long, std::set<std::string>> located;  // each process's checked inodes, by their /proc path
 	for (const auto& call : fromOpen) {
-		if (IsOpen(call) && call.pid != reporter) {
+		if (IsOpen(call) && helpers.contains(call.pid)) {
 			EXPECT_EQ(call.result, -1) << "the helper opened " << call.path;
 		} else if (IsOpen(call) && paths.contains(call.path)) {
-			located.insert("/proc/self/fd/" + std::to_string(call.result));
+			located[call.pid].insert("/proc/self/fd/" + std::to_string(call.result));
 		} else if (IsOpen(call)) {
-			EXPECT_TRUE(located.contains(call.path)) << "opened after the dropped file: " << call.path;
+			EXPECT_TRUE(located[call.pid].contains(call.path)) << "opened after the dropped file: " << call.path;
 		}
-		EXPECT_NE(call.name, "execve") << "started " << call.path;
+		if (call.name == "execve") {
+			EXPECT_TRUE(started.contains(call.pid)) << "started " << call.path;
+		}
 	}
 	for (const auto& call : all) {
 		EXPECT_FALSE(IsNetwork(call)) << call.name << " while reporting";

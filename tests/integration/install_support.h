@@ -1,6 +1,7 @@
-// A copy of an installation in a directory of its own: a program in bin/ and, where it
-// finds its helper, whatever the test puts there (a stand-in, a script, the real helper,
-// or nothing). The copy is removed when the test is done with it.
+// A copy of an installation in a directory of its own: a program in bin/, the opener of the
+// build tree beside where it finds its helper, and as the helper whatever the test puts there
+// (a stand-in, a script, the real helper, or nothing). The copy is removed when the test is
+// done with it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ public:
 		fs::create_directories(fRoot / "libexec/vantora");
 		fProgram = fRoot / "bin" / program.filename();
 		fs::copy_file(program, fProgram);
+		fs::copy_file(VANTORA_OPENER, Opener());
 	}
 	~CopiedInstall() { fs::remove_all(fRoot); }
 
@@ -40,6 +42,7 @@ public:
 	const fs::path& Root() const { return fRoot; }
 	const fs::path& Program() const { return fProgram; }
 	fs::path Helper() const { return fRoot / "libexec/vantora/vantora-helper"; }
+	fs::path Opener() const { return fRoot / "libexec/vantora/vantora-opener"; }
 
 	// The helper is a copy of `program` with `mode`.
 	void PutHelper(const fs::path& program, fs::perms mode = fs::perms(0755)) const

@@ -36,7 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The processes this test process started that are still there, zombies included.
+// The processes this test process started that are still there, zombies included; the kept
+// opener (vantora-opener, which opens each file for the reports) aside.
 int ChildProcesses()
 {
 	int children = 0;
@@ -47,8 +48,9 @@ int ChildProcesses()
 		std::ifstream stat(entry.path() / "stat");
 		std::string line;
 		std::getline(stat, line);
-		const size_t close = line.rfind(')');
-		if (close == std::string::npos)
+		const size_t open = line.find('('), close = line.rfind(')');
+		if (open == std::string::npos || close == std::string::npos
+			|| line.compare(open + 1, close - open - 1, "vantora-opener") == 0)
 			continue;
 		char state = 0;
 		long parent = 0;

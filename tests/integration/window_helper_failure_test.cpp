@@ -1,7 +1,8 @@
 // A parsing helper that crashes, hangs or answers garbage costs only its own report: every
 // window stays alive and answering, the report is "Not a valid media file", no helper is
 // left behind, and closing the window or quitting while the helper hangs is prompt. One
-// that cannot start is a broken installation, and the report says so.
+// that cannot start is a broken installation, and the report says so. Quitting while the
+// window's open of its file is stuck on a stalled mount is prompt as well.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "load_support.h"
 #include "media/IsolatedReader.h"
+#include "stalled_mount_support.h"
 
 namespace {
 
@@ -176,6 +178,30 @@ TEST_F(HangingHelper, CloseEndsItsWindowPromptlyAndTheOthersGoOn)
 		ASSERT_TRUE(DropFiles(other, {Fixture("wav-s16-stereo-44100.wav")}));
 		EXPECT_TRUE(WaitFor([&] { return ShownText(other).rfind("BMediaFile info :\n", 0) == 0; }));
 	});
+}
+
+// The window's own open of the dropped file waits on a mount that never answers: Quit ends
+// the window and the program at once all the same, the open left to a child of its own.
+TEST_F(AppTest, QuitWhileAnOpenIsStuckEndsTheProgramPromptly)
+{
+	const stalled_test::StalledMount mount;
+	if (!mount.Available())
+		GTEST_SKIP() << mount.WhyNot();
+	RoutedReaders readers("hang", kFarDeadline);
+	VantoraApp app;
+	Clock::time_point asked;
+	RunScenario(app, [&] {
+		ASSERT_TRUE(WaitForWindows(1));
+		const WindowRef window = Windows()[0];
+		ASSERT_TRUE(DropFiles(window, {mount.Path("stalled-lookup.wav").string()}));
+		ASSERT_TRUE(WaitFor([&] { return IsBusy(window); }));
+		asked = Clock::now();
+		ASSERT_TRUE(ActivateNative(window));
+		QTest::keyClick(window.Native(), Qt::Key_Q, Qt::ControlModifier);
+		EXPECT_TRUE(WaitFor([&] { return !window.messenger.IsValid(); }, kLoadTimeoutMs));
+	});
+	EXPECT_LT(Clock::now() - asked, kPrompt);
+	EXPECT_EQ(app.CountWindows(), 0);
 }
 
 }  // namespace

@@ -213,4 +213,44 @@ TEST(RequestName, IsTheLeafOfThePathWithinItsBound)
 	EXPECT_EQ(wire::RequestName("/" + std::string(wire::kMaxName + 1, 'x')), std::nullopt);
 }
 
+// --- the opener's messages ---------------------------------------------------------------
+
+TEST(OpenMessage, CarriesAPathWithinItsBound)
+{
+	const std::string path = "/music/a b/song.flac";
+	EXPECT_EQ(wire::DecodeOpen(Bytes(wire::EncodeOpen(path))), path);
+	EXPECT_EQ(wire::DecodeOpen(Bytes(wire::EncodeOpen(std::string(wire::kMaxPath, 'p')))),
+		std::string(wire::kMaxPath, 'p'));
+	for (const std::string& refused : {std::string(), std::string(wire::kMaxPath + 1, 'p'), std::string("a\0b", 3)})
+		EXPECT_EQ(wire::DecodeOpen(Bytes(wire::EncodeOpen(refused))), std::nullopt) << refused.size();
+	// Not to be taken for another kind.
+	EXPECT_EQ(wire::DecodeOpen(Bytes(wire::EncodeRequest({"song.flac", 1}))), std::nullopt);
+}
+
+struct OpenedCase {
+	status_t status;
+	int64 size;
+	bool accepted;
+};
+
+TEST(OpenedMessage, HasASizeExactlyWhenItOpened)
+{
+	const OpenedCase cases[] = {
+		{B_OK, 4096, true},
+		{ENOENT, 0, true},
+		{B_OK, 0, false},
+		{ENOENT, 10, false},
+		{-1, 0, false},
+		{4096, 0, false},
+	};
+	for (const OpenedCase& opened : cases) {
+		const auto decoded = wire::DecodeOpened(Bytes(wire::EncodeOpened({opened.status, opened.size})));
+		EXPECT_EQ(decoded.has_value(), opened.accepted) << opened.status << ", " << opened.size;
+		if (decoded) {
+			EXPECT_EQ(decoded->status, opened.status);
+			EXPECT_EQ(decoded->size, opened.size);
+		}
+	}
+}
+
 }  // namespace

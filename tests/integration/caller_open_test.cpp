@@ -1,0 +1,75 @@
+// The caller's own open of a dropped file has the report's deadline: on a mount that never
+// answers a lookup, the report gives up at its deadline with "Timer expired", as for a slow
+// parse, and the program ends as ever, the open left to a child that the kernel holds. With
+// every thread of the mount's server busy, each file of a batch waits no longer than that.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <string>
+
+#include "media/IsolatedReader.h"
+#include "media/MediaReader.h"
+#include "media/ReaderStatus.h"
+#include "media_support.h"
+#include "process_support.h"
+#include "report/FileReport.h"
+#include "stalled_mount_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using stalled_test::StalledMount;
+using namespace std::chrono_literals;
+
+constexpr auto kMargin = 3s;
+
+// The report of `path`; a failure when it outlasts `limit`, after which the test process
+// cannot go on (the report cannot be called off), so it ends.
+FileReport ReportWithin(const std::string& path, std::chrono::milliseconds limit)
+{
+	auto report = std::async(std::launch::async, [path] { return MakeFileReport(path); });
+	if (report.wait_for(limit) != std::future_status::ready) {
+		ADD_FAILURE() << path << " is still being reported after " << limit.count() << " ms";
+		std::_Exit(1);
+	}
+	return report.get();
+}
+
+TEST(StalledMount, TheReporterGivesUpOnAStuckOpenAtItsDeadlineAndEnds)
+{
+	const StalledMount mount;
+	if (!mount.Available())
+		GTEST_SKIP() << mount.WhyNot();
+	process_test::Started reporter({VANTORA_REPORT_TOOL, mount.Path("stalled-lookup.wav").string()},
+		{"ASAN_OPTIONS=detect_leaks=0"});
+	const auto status = reporter.Wait(kAnswerDeadline + kMargin);
+	ASSERT_TRUE(status) << "the reporter is still waiting for the open";
+	EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
+	EXPECT_EQ(reporter.Out(), "Not a valid media file\n");
+	EXPECT_NE(reporter.Err().find("stalled-lookup.wav: not a valid media file (Timer expired)"), std::string::npos)
+		<< reporter.Err();
+}
+
+// The server takes the first lookup and answers nothing more: every other file's lookup
+// waits behind it, each no longer than the deadline; files elsewhere are read as ever.
+TEST(StalledMount, EachFileOfABatchWaitsNoLongerThanTheDeadline)
+{
+	const StalledMount mount(true);
+	if (!mount.Available())
+		GTEST_SKIP() << mount.WhyNot();
+	constexpr auto kDeadline = 800ms;
+	SetMediaReaderFactory(MakeIsolatedReaderFactory({VANTORA_PROBE_HELPER, kDeadline, 2, {}}));
+	for (const char* name : {"stalled-lookup-1.wav", "stalled-lookup-2.wav", "stalled-lookup-3.wav"}) {
+		const auto started = Clock::now();
+		const FileReport report = ReportWithin(mount.Path(name).string(), kDeadline + kMargin);
+		EXPECT_LT(Clock::now() - started, kDeadline + 1s) << name;
+		EXPECT_EQ(report.status, kStatusTimedOut) << name;
+		EXPECT_EQ(report.text, "Not a valid media file\n");
+	}
+	EXPECT_EQ(ReportWithin(media_test::Fixture("wav-s16-stereo-44100.wav"), kDeadline + kMargin).status, B_OK);
+	SetMediaReaderFactory({});
+}
+
+}  // namespace
