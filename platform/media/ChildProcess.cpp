@@ -24,6 +24,8 @@
 
 #include "wire/Messages.h"
 
+extern char** environ;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -282,7 +284,10 @@ std::unique_ptr<ChildProcess> ChildProcess::StartWithChannel(const std::string& 
 
 	std::string name = kind == Kind::Helper ? "vantora-helper" : "vantora-opener";
 	char* argv[] = {name.data(), nullptr};
-	char* environment[] = {nullptr};
+	// The parser is untrusted: it gets nothing of the caller's. The opener does what the
+	// caller would do itself, as the caller is configured to (a preloaded library, say).
+	char* nothing[] = {nullptr};
+	char** environment = kind == Kind::Helper ? nothing : environ;
 	pid_t pid = 0;
 	int failed = 0;
 	OnStarterThread([&] {

@@ -26,9 +26,9 @@ public:
 	enum class Kind { Helper, Opener };
 
 	// Starts `program`, which must be an absolute path (EINVAL otherwise), with an empty
-	// environment, every signal's default and no descriptor but its end of a new socket pair
-	// as wire::kChannel (and standard error in sanitizer builds, for their reports); `*channel`
-	// is the caller's end. Every child is started by one thread that lasts as long as the
+	// environment (an opener: the caller's), every signal's default and no descriptor but
+	// its end of a new socket pair as wire::kChannel (and standard error in sanitizer
+	// builds, for their reports); `*channel` is the caller's end. Every child is started by one thread that lasts as long as the
 	// program: a child that sets a parent-death signal ends when its parent thread does, and
 	// must not when the thread that asked for it ends (a window that closes). Null with
 	// `*error` (an errno) when it cannot start.

@@ -2,9 +2,10 @@
 // into the program (LD_PRELOAD), it holds the first open of the file whose leaf name is
 // VANTORA_E2E_HOLD_NAME until VANTORA_E2E_HOLD_DIR/release exists (60 s at most). It writes
 // VANTORA_E2E_HOLD_DIR/entered when it starts holding, so the suite knows the report is
-// under way. The open is what the program itself still does: the reads happen in its
-// parsing helper, which starts with an empty environment, out of this library's reach.
-// Every other open goes straight through.
+// under way. The open is what the program's opener does, which inherits the program's
+// environment and so this library: the reads happen in its parsing helper, which starts
+// with an empty environment, out of this library's reach. Every other open goes straight
+// through.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>

@@ -99,12 +99,18 @@ class DropReports(SessionCase):
 
 
 class BusyWindows(SessionCase):
-    """A window whose report is held up by a stalled disk holds up no other window."""
+    """A window whose report is held up by a stalled disk holds up no other window, gives up
+    on the disk at its deadline, and holds up no Quit."""
+
+    # The report's deadline (kAnswerDeadline), and room for a busy machine.
+    DEADLINE = 6
+    MARGIN = 10
 
     def hold_a_report(self):
-        """Starts the program with the stalled-disk preload, opens a second window and drops
-        the held file on it: returns the program, the idle first window, the busy second one
-        and the folder whose release file lets the report go."""
+        """Starts the program with the stalled-disk preload (which the opener, the process
+        that opens files for it, inherits), opens a second window and drops the held file on
+        it: returns the program, the idle first window, the busy second one and when the
+        drop was made. The disk never answers."""
         s = self.session
         hold = tempfile.mkdtemp(prefix="hold-", dir=s.tmp)
         program, first = self.launch(extra_env={"LD_PRELOAD": s.paths["slowdisk"],
@@ -113,28 +119,30 @@ class BusyWindows(SessionCase):
         s.focus(first)
         s.key("ctrl+n")
         busy = program.wait_new_window({first.id})
+        dropped = time.monotonic()
         s.drag_files([s.media["held"]], s.view_point(busy, [first]),
-                     ("the held file's first read",
+                     ("the held file's open",
                       lambda: os.path.exists(os.path.join(hold, "entered")), 10))
-        return program, first, busy, hold
+        return program, first, busy, dropped
 
     def test_slow_report_leaves_other_windows_working(self):
         s = self.session
-        program, first, second, hold = self.hold_a_report()
+        program, first, second, dropped = self.hold_a_report()
         # The second window is busy with its report; the first takes a drop and shows its own.
         quick = s.media["quick"]
         spot = s.view_point(first, [second])
         s.drag_files([quick], spot, program.titled(first, "quick.wav"))
         self.assertSameText(s.copy_view_text(first, spot), s.report_of(quick), "the quick report")
-        self.assertEqual(s.title(second.id), "Vantora.C", "the busy window's title")
-        open(os.path.join(hold, "release"), "w").close()
-        program.wait_title(second, "held.wav", timeout=20)
+        if time.monotonic() - dropped < self.DEADLINE - 1:
+            self.assertEqual(s.title(second.id), "Vantora.C", "the busy window's title")
+        # The disk never answers: the report gives up at its deadline, as for a slow parse.
+        program.wait_title(second, "held.wav", timeout=self.DEADLINE + self.MARGIN)
         self.assertSameText(s.copy_view_text(second, s.view_point(second, [first])),
-                            s.report_of(s.media["held"]), "the held report")
+                            "Not a valid media file\n", "the held report at its deadline")
 
     def test_busy_window_holds_up_no_menu_of_another(self):
         s = self.session
-        program, first, busy, hold = self.hold_a_report()
+        program, first, busy, dropped = self.hold_a_report()
         # New Window and About... from the idle window, while the other one's report is held.
         s.choose_menu_item(program, first, "New Window")
         third = program.wait_new_window({first.id, busy.id}, timeout=5)
@@ -142,16 +150,15 @@ class BusyWindows(SessionCase):
         s.choose_menu_item(program, first, "About...")
         about = program.wait_new_window({first.id, busy.id, third.id}, timeout=5)
         self.assertEqual(about.title, "About Vantora.C", "the About box's title")
-        self.assertEqual(s.title(busy.id), "Vantora.C", "the busy window's title while held")
+        if time.monotonic() - dropped < self.DEADLINE - 1:
+            self.assertEqual(s.title(busy.id), "Vantora.C", "the busy window's title while held")
 
-        # Quit closes every window that is free at once; the busy one closes after its report.
+        # Quit closes every window at once, the busy one too: its open is left to the opener,
+        # which the program kills, and the program ends, the disk still silent.
         s.choose_menu_item(program, first, "Quit")
-        for win in (first, third, about):
+        for win in (first, third, about, busy):
             program.wait_gone(win, timeout=5)
-        self.assertTrue(program.alive(), "the program ended with a report still under way")
-        self.assertEqual([w.id for w in program.toplevels()], [busy.id], "the windows left open")
-        open(os.path.join(hold, "release"), "w").close()
-        self.assertEqual(program.wait_exit(timeout=20), 0, "the exit status after Quit")
+        self.assertEqual(program.wait_exit(timeout=5), 0, "the exit status after Quit")
 
 
 class DropHandshake(SessionCase):
