@@ -109,6 +109,13 @@ bool SetLimits(const ConfinementLimits& limits, std::string* whyNot)
 		&& SetLimit(RLIMIT_MEMLOCK, 0, "locked memory", whyNot);
 }
 
+// A rule on one argument of a call. libseccomp's SCMP_An macros build it as a C compound
+// literal, which C++ compilers take for an extension (clang warns).
+scmp_arg_cmp ArgumentIs(unsigned argument, scmp_compare op, scmp_datum_t a, scmp_datum_t b = 0)
+{
+	return scmp_arg_cmp{argument, op, a, b};
+}
+
 bool Allow(scmp_filter_ctx filter, const char* name, std::string* whyNot)
 {
 	const int call = seccomp_syscall_resolve_name(name);
@@ -120,10 +127,10 @@ bool Allow(scmp_filter_ctx filter, const char* name, std::string* whyNot)
 	const std::string_view which(name);
 	if (which == "mmap" || which == "mprotect") {
 		result = seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1,
-			SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+			ArgumentIs(2, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
 	} else if (which == "tgkill") {
 		result = seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1,
-			SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(getpid())));
+			ArgumentIs(0, SCMP_CMP_EQ, static_cast<scmp_datum_t>(getpid())));
 	} else {
 		result = seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0);
 	}
@@ -139,7 +146,7 @@ bool AddRules(scmp_filter_ctx filter, int channel, std::string* whyNot)
 	const auto allowOn = [&](const char* name, int fd) {
 		const int result = seccomp_rule_add(filter, SCMP_ACT_ALLOW,
 			seccomp_syscall_resolve_name(name), 1,
-			SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(fd)));
+			ArgumentIs(0, SCMP_CMP_EQ, static_cast<scmp_datum_t>(fd)));
 		if (result != 0)
 			*whyNot = std::string("cannot allow ") + name + ": " + std::strerror(-result);
 		return result == 0;
