@@ -67,6 +67,7 @@ public:
 	status_t InitCheck() const override { return fReplayed->InitCheck(); }
 	int64 CountFrames() const override { return fReplayed->CountFrames(); }
 	bigtime_t Duration() const override { return fReplayed->Duration(); }
+	TrackExactness ValueExactness() const override { return fReplayed->ValueExactness(); }
 	status_t EncodedFormat(media_format* format) const override
 	{
 		return fReplayed->EncodedFormat(format);
