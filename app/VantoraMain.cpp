@@ -1,11 +1,11 @@
-#include "VantoraMain.h"
+#include "app/VantoraMain.h"
 
 #include <malloc.h>
 
 #include <cstdio>
 #include <string>
 
-#include "VantoraApp.h"
+#include "app/VantoraApp.h"
 #include "display/OpenDisplay.h"
 #include "kit/DisplayLink.h"
 #include "media/IsolatedReader.h"

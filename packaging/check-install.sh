@@ -15,7 +15,7 @@ for exe in "$@"; do
   [ -x "$dest/bin/$exe" ] || fail "bin/$exe is not installed"
 done
 # The parsing helper, where the programs look for it from their own directory.
-[ -x "$dest/libexec/vantora/vantora-probe" ] || fail "libexec/vantora/vantora-probe is not installed"
+[ -x "$dest/libexec/vantora/vantora-helper" ] || fail "libexec/vantora/vantora-helper is not installed"
 for exe in "$@"; do
   [ "$exe" = vantora-report ] || continue
   tone=$(mktemp --suffix=.wav)

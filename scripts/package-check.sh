@@ -48,7 +48,7 @@ installed || fail "$package is not installed after apt-get install"
 run() { env -i PATH=/usr/bin:/bin HOME="$work" LC_ALL=C.UTF-8 "$@"; }
 report=/usr/bin/vantora-report
 dpkg -L "$package" | grep -qx "$report" || fail "the package does not hold $report"
-helper=/usr/libexec/vantora/vantora-probe
+helper=/usr/libexec/vantora/vantora-helper
 dpkg -L "$package" | grep -qx "$helper" || fail "the package does not hold the parsing helper $helper"
 
 # Every shared library the installed programs link directly belongs to a package in

@@ -20,8 +20,8 @@
 #include "kit/Interruptible.h"
 #include "media/FileOpening.h"
 #include "media/MediaRecords.h"
-#include "media/ProbeHelper.h"
-#include "media/ProbeMessages.h"
+#include "media/HelperProcess.h"
+#include "wire/Messages.h"
 #include "media/ReaderStatus.h"
 
 #ifndef VANTORA_HELPER_FROM_BIN
@@ -34,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 // A kept helper is retired before its CPU limit could cut a report short.
 constexpr int32 kReportsPerHelper = 256;
-constexpr Clock::duration kBusyPerHelper = std::chrono::seconds(probe::kCpuSecondsLimit / 2);
+constexpr Clock::duration kBusyPerHelper = std::chrono::seconds(wire::kCpuSecondsLimit / 2);
 // A helper that ended by itself has closed its socket; its exit follows within moments.
 constexpr std::chrono::milliseconds kExitGrace{1000};
 
@@ -51,12 +51,12 @@ std::string Describe(const HelperEnding& ending)
 {
 	if (ending.exited) {
 		switch (ending.code) {
-			case probe::kExitNoSandbox:
+			case wire::kExitNoSandbox:
 				return "parser could not enter its sandbox";
-			case probe::kExitOutOfMemory:
+			case wire::kExitOutOfMemory:
 				return "parser ran out of memory (limit "
-					+ std::to_string(probe::kAddressSpaceLimit >> 20) + " MB)";
-			case probe::kExitBadRequest:
+					+ std::to_string(wire::kAddressSpaceLimit >> 20) + " MB)";
+			case wire::kExitBadRequest:
 				return "parser could not read its request";
 			default:
 				return "parser stopped without answering (exit status " + std::to_string(ending.code) + ")";
@@ -120,23 +120,23 @@ Step ReadExactly(int fd, uint8* out, size_t size, int cancel, Clock::time_point 
 }
 
 // One whole message of `kind` into `message`, header included.
-Step ReadMessage(int fd, probe::Kind kind, std::vector<uint8>* message, int cancel,
+Step ReadMessage(int fd, wire::Kind kind, std::vector<uint8>* message, int cancel,
 	Clock::time_point deadline)
 {
-	message->assign(probe::kHeaderSize, 0);
-	if (const Step step = ReadExactly(fd, message->data(), probe::kHeaderSize, cancel, deadline);
+	message->assign(wire::kHeaderSize, 0);
+	if (const Step step = ReadExactly(fd, message->data(), wire::kHeaderSize, cancel, deadline);
 		step != Step::Done)
 		return step;
-	const auto length = probe::BodyLength(*message, kind);
+	const auto length = wire::BodyLength(*message, kind);
 	if (!length)
 		return Step::Malformed;
-	message->resize(probe::kHeaderSize + *length);
-	return ReadExactly(fd, message->data() + probe::kHeaderSize, *length, cancel, deadline);
+	message->resize(wire::kHeaderSize + *length);
+	return ReadExactly(fd, message->data() + wire::kHeaderSize, *length, cancel, deadline);
 }
 
-bool SendRequest(int socket, const probe::Request& request, int fd)
+bool SendRequest(int socket, const wire::Request& request, int fd)
 {
-	const std::string bytes = probe::EncodeRequest(request);
+	const std::string bytes = wire::EncodeRequest(request);
 	iovec data{const_cast<char*>(bytes.data()), bytes.size()};
 	alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
 	msghdr message{};
@@ -161,7 +161,7 @@ public:
 
 	void EndIdle()
 	{
-		std::vector<std::unique_ptr<ProbeHelper>> idle;
+		std::vector<std::unique_ptr<HelperProcess>> idle;
 		{
 			std::lock_guard guard(fMutex);
 			idle.swap(fIdle);
@@ -185,10 +185,10 @@ public:
 	}
 
 	// A kept helper that is still waiting quietly, or null.
-	std::unique_ptr<ProbeHelper> TakeIdle()
+	std::unique_ptr<HelperProcess> TakeIdle()
 	{
 		for (;;) {
-			std::unique_ptr<ProbeHelper> helper;
+			std::unique_ptr<HelperProcess> helper;
 			{
 				std::lock_guard guard(fMutex);
 				if (fIdle.empty())
@@ -204,7 +204,7 @@ public:
 		}
 	}
 
-	void Keep(std::unique_ptr<ProbeHelper> helper)
+	void Keep(std::unique_ptr<HelperProcess> helper)
 	{
 		if (helper->reports < kReportsPerHelper && helper->busy < kBusyPerHelper) {
 			std::lock_guard guard(fMutex);
@@ -217,7 +217,7 @@ public:
 	}
 
 	// Kills and reaps `helper`, and tells the options' observer how it went.
-	void End(std::unique_ptr<ProbeHelper> helper, const std::string& failure)
+	void End(std::unique_ptr<HelperProcess> helper, const std::string& failure)
 	{
 		helper->Kill();
 		const auto ending = helper->Reap(std::chrono::milliseconds(100));
@@ -228,7 +228,7 @@ public:
 private:
 	const IsolatedReaderOptions fOptions;
 	std::mutex fMutex;
-	std::vector<std::unique_ptr<ProbeHelper>> fIdle;
+	std::vector<std::unique_ptr<HelperProcess>> fIdle;
 };
 
 class IsolatedReader : public MediaReader {
@@ -279,7 +279,7 @@ private:
 		}
 		// The helper is there, confined, before the file is opened: from then on nothing
 		// but that file is opened.
-		std::unique_ptr<ProbeHelper> helper = fPool->TakeIdle();
+		std::unique_ptr<HelperProcess> helper = fPool->TakeIdle();
 		if (!helper) {
 			helper = StartHelper(cancel, deadline);
 			if (!helper)
@@ -293,7 +293,7 @@ private:
 			return;
 		}
 		const auto started = Clock::now();
-		const probe::Request request{probe::RequestName(ref.path).value_or("media"), file.size};
+		const wire::Request request{wire::RequestName(ref.path).value_or("media"), file.size};
 		if (!SendRequest(helper->Socket(), request, file.fd.Get())) {
 			GiveUp(std::move(helper), Step::Closed);
 			return;
@@ -301,12 +301,12 @@ private:
 		file.fd.Reset();
 
 		std::vector<uint8> message;
-		const Step step = ReadMessage(helper->Socket(), probe::Kind::Answer, &message, cancel, deadline);
+		const Step step = ReadMessage(helper->Socket(), wire::Kind::Answer, &message, cancel, deadline);
 		if (step != Step::Done) {
 			GiveUp(std::move(helper), step);
 			return;
 		}
-		std::optional<MediaRecords> records = probe::DecodeAnswer(message);
+		std::optional<MediaRecords> records = wire::DecodeAnswer(message);
 		if (!records) {
 			GiveUp(std::move(helper), Step::Malformed);
 			return;
@@ -318,18 +318,18 @@ private:
 		fPool->Keep(std::move(helper));
 	}
 
-	std::unique_ptr<ProbeHelper> StartHelper(int cancel, Clock::time_point deadline)
+	std::unique_ptr<HelperProcess> StartHelper(int cancel, Clock::time_point deadline)
 	{
 		const std::string program = fPool->Program();
 		int error = 0;
-		auto helper = ProbeHelper::Start(program, &error);
+		auto helper = HelperProcess::Start(program, &error);
 		if (!helper) {
 			Fail({kStatusParserFailed,
 				"cannot start the parser " + program + " (" + std::strerror(error) + ")"});
 			return nullptr;
 		}
 		std::vector<uint8> ready;
-		const Step step = ReadMessage(helper->Socket(), probe::Kind::Ready, &ready, cancel, deadline);
+		const Step step = ReadMessage(helper->Socket(), wire::Kind::Ready, &ready, cancel, deadline);
 		if (step != Step::Done) {
 			GiveUp(std::move(helper), step);
 			return nullptr;
@@ -338,7 +338,7 @@ private:
 	}
 
 	// Ends a helper that cannot be used any more, and says why the report failed.
-	void GiveUp(std::unique_ptr<ProbeHelper> helper, Step step)
+	void GiveUp(std::unique_ptr<HelperProcess> helper, Step step)
 	{
 		Failure failure{kStatusParserFailed, {}};
 		switch (step) {
@@ -409,12 +409,12 @@ void PrestartHelper()
 {
 	std::thread([pool = DefaultPool()] {
 		int error = 0;
-		auto helper = ProbeHelper::Start(pool->Program(), &error);
+		auto helper = HelperProcess::Start(pool->Program(), &error);
 		if (!helper)
 			return;  // the first report will say why
 		std::vector<uint8> ready;
 		const UniqueFd never(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-		if (ReadMessage(helper->Socket(), probe::Kind::Ready, &ready, never.Get(),
+		if (ReadMessage(helper->Socket(), wire::Kind::Ready, &ready, never.Get(),
 				Clock::now() + kAnswerDeadline) == Step::Done)
 			pool->Keep(std::move(helper));
 	}).detach();

@@ -20,8 +20,8 @@
 #include <ostream>
 #include <string>
 
-#include "media/ProbeMessages.h"
-#include "media/confinement/Confinement.h"
+#include "wire/Messages.h"
+#include "confinement/Confinement.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ TEST_P(Confined, RefusesOrKillsWhatParsingDoesNotNeed)
 	ASSERT_GE(child, 0);
 	if (child == 0) {
 		std::string whyNot;
-		if (!EnterConfinement({probe::kAddressSpaceLimit, probe::kCpuSecondsLimit, 64}, pair[1], &whyNot))
+		if (!EnterConfinement({wire::kAddressSpaceLimit, wire::kCpuSecondsLimit, 64}, pair[1], &whyNot))
 			_exit(kNotEntered);
 		const long result = GetParam().call(pair[1]);
 		_exit(result == -1 || result == reinterpret_cast<long>(MAP_FAILED) ? kRefused : kAllowed);
@@ -161,9 +161,9 @@ TEST(ConfinedMemory, AnAllocationPastTheLimitFails)
 	ASSERT_GE(child, 0);
 	if (child == 0) {
 		std::string whyNot;
-		if (!EnterConfinement({probe::kAddressSpaceLimit, 0, 0}, 3, &whyNot))
+		if (!EnterConfinement({wire::kAddressSpaceLimit, 0, 0}, 3, &whyNot))
 			_exit(kNotEntered);
-		void* block = mmap(nullptr, probe::kAddressSpaceLimit, PROT_READ | PROT_WRITE,
+		void* block = mmap(nullptr, wire::kAddressSpaceLimit, PROT_READ | PROT_WRITE,
 			MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 		_exit(block == MAP_FAILED ? kRefused : kAllowed);
 	}

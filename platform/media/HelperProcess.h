@@ -1,5 +1,5 @@
 // One running parsing helper, from the caller's side: its process and its socket. Started
-// with an empty environment and no descriptor but its end of the socket (as probe::kChannel),
+// with an empty environment and no descriptor but its end of the socket (as wire::kChannel),
 // from an absolute path, never through PATH. Owned and used by one thread at a time.
 #pragma once
 
@@ -20,16 +20,16 @@ struct HelperEnding {
 	long peakKilobytes = 0;  // its peak resident memory
 };
 
-class ProbeHelper {
+class HelperProcess {
 public:
 	// Null with `*error` (an errno) when the program cannot be started.
-	static std::unique_ptr<ProbeHelper> Start(const std::string& program, int* error);
+	static std::unique_ptr<HelperProcess> Start(const std::string& program, int* error);
 	// Kills the process if it still runs and reaps it, giving up after a moment (a process
 	// stuck in the kernel is reaped in the background once it goes).
-	~ProbeHelper();
+	~HelperProcess();
 
-	ProbeHelper(const ProbeHelper&) = delete;
-	ProbeHelper& operator=(const ProbeHelper&) = delete;
+	HelperProcess(const HelperProcess&) = delete;
+	HelperProcess& operator=(const HelperProcess&) = delete;
 
 	int Socket() const { return fSocket.Get(); }
 
@@ -43,7 +43,7 @@ public:
 	std::chrono::steady_clock::duration busy{};
 
 private:
-	ProbeHelper(pid_t pid, UniqueFd pidFd, UniqueFd socket);
+	HelperProcess(pid_t pid, UniqueFd pidFd, UniqueFd socket);
 
 	pid_t fPid;
 	UniqueFd fPidFd;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "kit/SupportDefs.h"
-#include "media/ffmpeg/FFmpegOwners.h"
+#include "ffmpeg/FFmpegOwners.h"
 
 struct CountedLength {
 	int64 frames = 0;

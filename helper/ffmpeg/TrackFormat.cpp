@@ -1,4 +1,4 @@
-#include "media/ffmpeg/TrackFormat.h"
+#include "ffmpeg/TrackFormat.h"
 
 #include <cstring>
 
@@ -8,8 +8,8 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
-#include "media/ffmpeg/ErrorMapping.h"
-#include "media/ffmpeg/FormatMapping.h"
+#include "ffmpeg/ErrorMapping.h"
+#include "ffmpeg/FormatMapping.h"
 #include "media/RecordText.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "media/ffmpeg/MediaInput.h"
+#include "ffmpeg/MediaInput.h"
 
 #include <unistd.h>
 
@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "media/LookupTable.h"
-#include "media/ffmpeg/ErrorMapping.h"
-#include "media/ffmpeg/TextSideFile.h"
+#include "ffmpeg/ErrorMapping.h"
+#include "ffmpeg/TextSideFile.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "media/ffmpeg/FFmpegOwners.h"
+#include "ffmpeg/FFmpegOwners.h"
 #include "media/MediaDefs.h"
 
 // `fileName` is the name the file was given to the reader by (a path or a leaf name).

@@ -1,4 +1,4 @@
-#include "media/ffmpeg/ErrorMapping.h"
+#include "ffmpeg/ErrorMapping.h"
 
 #include <cstring>
 #include <optional>

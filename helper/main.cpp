@@ -1,4 +1,4 @@
-// vantora-probe: the parsing helper. The only program that runs FFmpeg. Started by the
+// vantora-helper: the parsing helper. The only program that runs FFmpeg. Started by the
 // isolated reader with its channel as descriptor 3 and nothing else open, it confines
 // itself before it reads a byte, says it is ready, and then answers one request after
 // another: each brings a file's descriptor, and gets every record of that file's report.
@@ -17,10 +17,10 @@
 #include "MemoryWatch.h"
 #include "media/MediaReader.h"
 #include "media/MediaRecords.h"
-#include "media/ProbeMessages.h"
+#include "wire/Messages.h"
 #include "media/UniqueFd.h"
-#include "media/confinement/Confinement.h"
-#include "media/ffmpeg/FFmpegReader.h"
+#include "confinement/Confinement.h"
+#include "ffmpeg/FFmpegReader.h"
 
 #ifdef VANTORA_SANITIZED
 // The sanitizers' runtime here may not start a symbolizer or stop the world to look for
@@ -34,7 +34,7 @@ extern "C" const char* __asan_default_options()
 
 namespace {
 
-using probe::kChannel;
+using wire::kChannel;
 
 bool WriteAll(const std::string& bytes)
 {
@@ -66,9 +66,9 @@ bool ReadAll(uint8* out, size_t size)
 
 // The next request and its descriptor; nothing once the caller has closed the channel.
 // A request that is not one ends the helper.
-std::optional<probe::Request> NextRequest(UniqueFd* fd)
+std::optional<wire::Request> NextRequest(UniqueFd* fd)
 {
-	std::vector<uint8> message(probe::kHeaderSize);
+	std::vector<uint8> message(wire::kHeaderSize);
 	alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
 	iovec data{message.data(), message.size()};
 	msghdr header{};
@@ -81,9 +81,9 @@ std::optional<probe::Request> NextRequest(UniqueFd* fd)
 		got = recvmsg(kChannel, &header, MSG_CMSG_CLOEXEC);
 	} while (got < 0 && errno == EINTR);
 	if (got == 0)
-		std::_Exit(probe::kExitDone);
+		std::_Exit(wire::kExitDone);
 	if (got < 0 || (header.msg_flags & MSG_CTRUNC) != 0)
-		std::_Exit(probe::kExitBadRequest);
+		std::_Exit(wire::kExitBadRequest);
 	for (cmsghdr* part = CMSG_FIRSTHDR(&header); part != nullptr; part = CMSG_NXTHDR(&header, part)) {
 		if (part->cmsg_level == SOL_SOCKET && part->cmsg_type == SCM_RIGHTS
 			&& part->cmsg_len == CMSG_LEN(sizeof(int))) {
@@ -92,17 +92,17 @@ std::optional<probe::Request> NextRequest(UniqueFd* fd)
 			fd->Reset(received);
 		}
 	}
-	if (!ReadAll(message.data() + got, probe::kHeaderSize - static_cast<size_t>(got)))
-		std::_Exit(probe::kExitBadRequest);
-	const auto length = probe::BodyLength(message, probe::Kind::Request);
+	if (!ReadAll(message.data() + got, wire::kHeaderSize - static_cast<size_t>(got)))
+		std::_Exit(wire::kExitBadRequest);
+	const auto length = wire::BodyLength(message, wire::Kind::Request);
 	if (!length || !fd->IsValid())
-		std::_Exit(probe::kExitBadRequest);
-	message.resize(probe::kHeaderSize + *length);
-	if (!ReadAll(message.data() + probe::kHeaderSize, *length))
-		std::_Exit(probe::kExitBadRequest);
-	auto request = probe::DecodeRequest(message);
+		std::_Exit(wire::kExitBadRequest);
+	message.resize(wire::kHeaderSize + *length);
+	if (!ReadAll(message.data() + wire::kHeaderSize, *length))
+		std::_Exit(wire::kExitBadRequest);
+	auto request = wire::DecodeRequest(message);
 	if (!request)
-		std::_Exit(probe::kExitBadRequest);
+		std::_Exit(wire::kExitBadRequest);
 	return request;
 }
 
@@ -112,30 +112,30 @@ int main()
 {
 	// Our own allocations past the address space limit end the helper with a clear reason;
 	// FFmpeg's fail their call, and the file is "Cannot allocate memory" (MemoryWatch.h).
-	std::set_new_handler([] { std::_Exit(probe::kExitOutOfMemory); });
+	std::set_new_handler([] { std::_Exit(wire::kExitOutOfMemory); });
 
-	const ConfinementLimits limits{probe::kAddressSpaceLimit, probe::kCpuSecondsLimit,
-		probe::kDescriptorLimit};
+	const ConfinementLimits limits{wire::kAddressSpaceLimit, wire::kCpuSecondsLimit,
+		wire::kDescriptorLimit};
 	std::string whyNot;
 	if (!EnterConfinement(limits, kChannel, &whyNot))
-		std::_Exit(probe::kExitNoSandbox);
-	if (!WriteAll(probe::EncodeReady()))
-		std::_Exit(probe::kExitDone);
+		std::_Exit(wire::kExitNoSandbox);
+	if (!WriteAll(wire::EncodeReady()))
+		std::_Exit(wire::kExitDone);
 
 	for (;;) {
 		UniqueFd fd;
 		const auto request = NextRequest(&fd);
 		memory_watch::BeginParse();
 		auto reader = OpenFFmpegReader(std::move(fd), request->size, request->name);
-		MediaRecords records = CollectRecords(*reader, probe::kMaxCopyright);
+		MediaRecords records = CollectRecords(*reader, wire::kMaxCopyright);
 		reader.reset();
 		// What was parsed without the memory it asked for is not the file.
 		if (memory_watch::EndParse()) {
 			records = MediaRecords{};
 			records.init = ENOMEM;
 		}
-		const std::string answer = probe::EncodeAnswer(records);
+		const std::string answer = wire::EncodeAnswer(records);
 		if (!WriteAll(answer))
-			std::_Exit(probe::kExitDone);
+			std::_Exit(wire::kExitDone);
 	}
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "media/MediaRecords.h"
-#include "media/ProbeMessages.h"
+#include "wire/Messages.h"
 #include "media/RecordText.h"
 
 namespace {
@@ -35,6 +35,7 @@ MediaRecords SomeRecords()
 	full.init = B_OK;
 	full.frames = 44100;
 	full.duration = 1000000;
+	full.exactness = {Exactness::Exact, Exactness::Counted, Exactness::Estimated};
 	full.encodedStatus = B_OK;
 	full.encoded.type = B_MEDIA_RAW_AUDIO;
 	full.encoded.u.raw_audio.frame_rate = 44100;
@@ -56,27 +57,30 @@ MediaRecords SomeRecords()
 	return records;
 }
 
-TEST(ProbeAnswer, ComesBackAsItWasSent)
+TEST(WireAnswer, ComesBackAsItWasSent)
 {
-	const std::string message = probe::EncodeAnswer(SomeRecords());
-	const auto decoded = probe::DecodeAnswer(Bytes(message));
+	const std::string message = wire::EncodeAnswer(SomeRecords());
+	const auto decoded = wire::DecodeAnswer(Bytes(message));
 	ASSERT_TRUE(decoded.has_value());
 	// Encoding is one-to-one: the same records give the same bytes.
-	EXPECT_EQ(probe::EncodeAnswer(*decoded), message);
+	EXPECT_EQ(wire::EncodeAnswer(*decoded), message);
 	EXPECT_EQ(decoded->copyright, SomeRecords().copyright);
 	ASSERT_EQ(decoded->tracks.size(), 4u);
 	EXPECT_EQ(decoded->tracks[0].frames, 44100);
+	EXPECT_EQ(decoded->tracks[0].exactness.length, Exactness::Exact);
+	EXPECT_EQ(decoded->tracks[0].exactness.duration, Exactness::Counted);
+	EXPECT_EQ(decoded->tracks[0].exactness.rate, Exactness::Estimated);
 	EXPECT_STREQ(decoded->tracks[0].codec.pretty_name, "PCM signed 16-bit little-endian");
 	EXPECT_EQ(decoded->tracks[1].decodedStatus, ENOTSUP);
 	EXPECT_EQ(decoded->tracks[2].init, EIO);
 	EXPECT_FALSE(decoded->tracks[3].present);
 }
 
-TEST(ProbeAnswer, OfAFileThatIsNotMediaIsItsStatusAlone)
+TEST(WireAnswer, OfAFileThatIsNotMediaIsItsStatusAlone)
 {
 	MediaRecords records;
 	records.init = EMEDIUMTYPE;
-	const auto decoded = probe::DecodeAnswer(Bytes(probe::EncodeAnswer(records)));
+	const auto decoded = wire::DecodeAnswer(Bytes(wire::EncodeAnswer(records)));
 	ASSERT_TRUE(decoded.has_value());
 	EXPECT_EQ(decoded->init, EMEDIUMTYPE);
 	EXPECT_TRUE(decoded->tracks.empty());
@@ -84,7 +88,7 @@ TEST(ProbeAnswer, OfAFileThatIsNotMediaIsItsStatusAlone)
 
 // Where in a valid answer each field lies: header (12), status (4), copyright flag (1),
 // its length (4) and text, track count (4), format status (4), the format.
-constexpr size_t kStatusAt = probe::kHeaderSize;
+constexpr size_t kStatusAt = wire::kHeaderSize;
 constexpr size_t kCopyrightFlagAt = kStatusAt + 4;
 constexpr size_t kCopyrightLengthAt = kCopyrightFlagAt + 1;
 constexpr size_t kCopyrightAt = kCopyrightLengthAt + 4;
@@ -97,6 +101,13 @@ size_t TrackCountAt()
 size_t FileFormatAt()
 {
 	return TrackCountAt() + 8;
+}
+
+// The first track: its flag (1), status (4), frames (8), duration (8), then the exactness
+// of its length, duration and rate (1 each).
+size_t FirstExactnessAt()
+{
+	return FileFormatAt() + sizeof(media_file_format) + 1 + 4 + 8 + 8;
 }
 
 template <typename T>
@@ -117,12 +128,12 @@ void PrintTo(const Spoiling& value, std::ostream* out)
 
 const Spoiling kSpoilings[] = {
 	{"empty", [](std::string& m) { m.clear(); }},
-	{"header only", [](std::string& m) { m.resize(probe::kHeaderSize); }},
+	{"header only", [](std::string& m) { m.resize(wire::kHeaderSize); }},
 	{"one byte short", [](std::string& m) { m.pop_back(); }},
 	{"one byte trailing", [](std::string& m) { m.push_back('\0'); }},
 	{"other magic", [](std::string& m) { m[0] ^= 1; }},
-	{"a request's magic", [](std::string& m) { m.replace(0, 4, probe::EncodeRequest({"a.wav", 1}), 0, 4); }},
-	{"other version", [](std::string& m) { Put<uint32>(m, 4, probe::kVersion + 1); }},
+	{"a request's magic", [](std::string& m) { m.replace(0, 4, wire::EncodeRequest({"a.wav", 1}), 0, 4); }},
+	{"other version", [](std::string& m) { Put<uint32>(m, 4, wire::kVersion + 1); }},
 	{"length past the body", [](std::string& m) { Put<uint32>(m, 8, static_cast<uint32>(m.size())); }},
 	{"length past any body", [](std::string& m) { Put<uint32>(m, 8, 0xFFFFFFFF); }},
 	{"negative status", [](std::string& m) { Put<int32>(m, kStatusAt, -1); }},
@@ -132,12 +143,13 @@ const Spoiling kSpoilings[] = {
 	{"NUL in the copyright", [](std::string& m) { m[kCopyrightAt + 1] = '\0'; }},
 	{"negative track count", [](std::string& m) { Put<int32>(m, TrackCountAt(), -1); }},
 	{"track count past the tracks", [](std::string& m) { Put<int32>(m, TrackCountAt(), 5); }},
-	{"track count past any file's", [](std::string& m) { Put<int32>(m, TrackCountAt(), probe::kMaxTracks + 1); }},
+	{"track count past any file's", [](std::string& m) { Put<int32>(m, TrackCountAt(), wire::kMaxTracks + 1); }},
 	{"unterminated format text",
 		[](std::string& m) {
 			const size_t at = FileFormatAt() + offsetof(media_file_format, short_name);
 			m.replace(at, sizeof(media_file_format::short_name), sizeof(media_file_format::short_name), 'x');
 		}},
+	{"exactness past the last kind", [](std::string& m) { m[FirstExactnessAt() + 2] = 4; }},
 	{"bytes after a format text's end",
 		[](std::string& m) { m[FileFormatAt() + offsetof(media_file_format, mime_type) + 40] = 'x'; }},
 };
@@ -146,10 +158,10 @@ class SpoiledAnswer : public ::testing::TestWithParam<Spoiling> {};
 
 TEST_P(SpoiledAnswer, IsRefused)
 {
-	std::string message = probe::EncodeAnswer(SomeRecords());
-	ASSERT_TRUE(probe::DecodeAnswer(Bytes(message)).has_value());
+	std::string message = wire::EncodeAnswer(SomeRecords());
+	ASSERT_TRUE(wire::DecodeAnswer(Bytes(message)).has_value());
 	GetParam().spoil(message);
-	EXPECT_FALSE(probe::DecodeAnswer(Bytes(message)).has_value());
+	EXPECT_FALSE(wire::DecodeAnswer(Bytes(message)).has_value());
 }
 
 std::string SpoilingName(const ::testing::TestParamInfo<Spoiling>& info)
@@ -179,8 +191,8 @@ class Request : public ::testing::TestWithParam<NamedRequest> {};
 
 TEST_P(Request, CarriesALeafNameAndASize)
 {
-	const std::string message = probe::EncodeRequest({GetParam().name, GetParam().size});
-	const auto decoded = probe::DecodeRequest(Bytes(message));
+	const std::string message = wire::EncodeRequest({GetParam().name, GetParam().size});
+	const auto decoded = wire::DecodeRequest(Bytes(message));
 	EXPECT_EQ(decoded.has_value(), GetParam().accepted);
 	if (decoded) {
 		EXPECT_EQ(decoded->name, GetParam().name);
@@ -195,10 +207,10 @@ INSTANTIATE_TEST_SUITE_P(Names, Request,
 
 TEST(RequestName, IsTheLeafOfThePathWithinItsBound)
 {
-	EXPECT_EQ(probe::RequestName("/music/a b/song.FLAC"), "song.FLAC");
-	EXPECT_EQ(probe::RequestName("plain.wav"), "plain.wav");
-	EXPECT_EQ(probe::RequestName("/music/"), std::nullopt);
-	EXPECT_EQ(probe::RequestName("/" + std::string(probe::kMaxName + 1, 'x')), std::nullopt);
+	EXPECT_EQ(wire::RequestName("/music/a b/song.FLAC"), "song.FLAC");
+	EXPECT_EQ(wire::RequestName("plain.wav"), "plain.wav");
+	EXPECT_EQ(wire::RequestName("/music/"), std::nullopt);
+	EXPECT_EQ(wire::RequestName("/" + std::string(wire::kMaxName + 1, 'x')), std::nullopt);
 }
 
 }  // namespace

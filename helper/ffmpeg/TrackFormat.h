@@ -10,7 +10,7 @@
 #pragma once
 
 #include "kit/SupportDefs.h"
-#include "media/ffmpeg/FFmpegOwners.h"
+#include "ffmpeg/FFmpegOwners.h"
 #include "media/MediaDefs.h"
 
 // Frames in one buffer where the codec has no frame size of its own (FFmpeg's raw PCM

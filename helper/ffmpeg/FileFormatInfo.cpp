@@ -1,15 +1,15 @@
-#include "media/ffmpeg/FileFormatInfo.h"
+#include "ffmpeg/FileFormatInfo.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
 
-#include "media/ffmpeg/FormatMapping.h"
+#include "ffmpeg/FormatMapping.h"
 #include "media/RecordText.h"
-#include "media/ffmpeg/MediaInput.h"
-#include "media/ffmpeg/TextNumber.h"
-#include "media/ffmpeg/TrackFormat.h"
+#include "ffmpeg/MediaInput.h"
+#include "ffmpeg/TextNumber.h"
+#include "ffmpeg/TrackFormat.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "media/confinement/Confinement.h"
+#include "confinement/Confinement.h"
 
 #include <seccomp.h>
 #include <sys/mman.h>

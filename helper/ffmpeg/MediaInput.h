@@ -10,7 +10,7 @@
 
 #include "kit/SupportDefs.h"
 #include "media/UniqueFd.h"
-#include "media/ffmpeg/FFmpegOwners.h"
+#include "ffmpeg/FFmpegOwners.h"
 
 // Whether a stream is one of the file's tracks: cover art and attached files (fonts) are
 // not, and their packets are never read.

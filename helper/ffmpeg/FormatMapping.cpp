@@ -1,4 +1,4 @@
-#include "media/ffmpeg/FormatMapping.h"
+#include "ffmpeg/FormatMapping.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "media/ffmpeg/PacketScan.h"
+#include "ffmpeg/PacketScan.h"
 
 #include <cstring>
 
@@ -8,9 +8,9 @@ extern "C" {
 }
 
 #include "media/LookupTable.h"
-#include "media/ffmpeg/MediaInput.h"
-#include "media/ffmpeg/TrackFormat.h"
-#include "media/ffmpeg/TrackLength.h"
+#include "ffmpeg/MediaInput.h"
+#include "ffmpeg/TrackFormat.h"
+#include "ffmpeg/TrackLength.h"
 
 namespace {
 

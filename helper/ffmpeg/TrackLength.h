@@ -24,15 +24,18 @@
 // Frame counts are 0 where no rate is known.
 #pragma once
 
-#include "kit/SupportDefs.h"
 #include <optional>
 
-#include "media/ffmpeg/FFmpegOwners.h"
-#include "media/ffmpeg/PacketScan.h"
+#include "kit/SupportDefs.h"
+#include "media/Exactness.h"
+
+#include "ffmpeg/FFmpegOwners.h"
+#include "ffmpeg/PacketScan.h"
 
 struct TrackLength {
 	int64 frames = 0;
 	bigtime_t duration = 0;  // microseconds
+	TrackExactness exactness;
 };
 
 // Where the file's bytes lie: its size, and the end of the header FFmpeg read.

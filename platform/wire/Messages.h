@@ -19,9 +19,9 @@
 #include "kit/SupportDefs.h"
 #include "media/MediaRecords.h"
 
-namespace probe {
+namespace wire {
 
-constexpr uint32 kVersion = 1;
+constexpr uint32 kVersion = 2;
 constexpr size_t kHeaderSize = 12;
 // A report line shows some 500 bytes of it.
 constexpr size_t kMaxCopyright = 64 * 1024;
@@ -68,4 +68,4 @@ std::optional<MediaRecords> DecodeAnswer(std::span<const uint8> message);
 // A name the request can carry: the leaf of `path`, or nothing when that is not one.
 std::optional<std::string> RequestName(const std::string& path);
 
-}  // namespace probe
+}  // namespace wire

@@ -1,4 +1,4 @@
-#include "media/ffmpeg/TextSideFile.h"
+#include "ffmpeg/TextSideFile.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "media/ProbeHelper.h"
+#include "media/HelperProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "media/ProbeMessages.h"
+#include "wire/Messages.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ void ReapInBackground(pid_t pid, int pidFd)
 
 }  // namespace
 
-std::unique_ptr<ProbeHelper> ProbeHelper::Start(const std::string& program, int* error)
+std::unique_ptr<HelperProcess> HelperProcess::Start(const std::string& program, int* error)
 {
 	int pair[2];
 	if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
@@ -76,8 +76,8 @@ std::unique_ptr<ProbeHelper> ProbeHelper::Start(const std::string& program, int*
 	UniqueFd mine(pair[0]);
 	UniqueFd theirs(pair[1]);
 	// dup2 onto itself would leave close-on-exec set.
-	if (theirs.Get() == probe::kChannel) {
-		theirs.Reset(fcntl(pair[1], F_DUPFD_CLOEXEC, probe::kChannel + 1));
+	if (theirs.Get() == wire::kChannel) {
+		theirs.Reset(fcntl(pair[1], F_DUPFD_CLOEXEC, wire::kChannel + 1));
 		if (!theirs.IsValid()) {
 			*error = errno;
 			return nullptr;
@@ -85,12 +85,12 @@ std::unique_ptr<ProbeHelper> ProbeHelper::Start(const std::string& program, int*
 	}
 
 	SpawnActions spawn;
-	posix_spawn_file_actions_adddup2(&spawn.actions, theirs.Get(), probe::kChannel);
+	posix_spawn_file_actions_adddup2(&spawn.actions, theirs.Get(), wire::kChannel);
 	posix_spawn_file_actions_addclose(&spawn.actions, STDIN_FILENO);
 	posix_spawn_file_actions_addclose(&spawn.actions, STDOUT_FILENO);
 	if (!kKeepStandardError)
 		posix_spawn_file_actions_addclose(&spawn.actions, STDERR_FILENO);
-	posix_spawn_file_actions_addclosefrom_np(&spawn.actions, probe::kChannel + 1);
+	posix_spawn_file_actions_addclosefrom_np(&spawn.actions, wire::kChannel + 1);
 	// Whatever the caller blocks or ignores, the helper starts with every signal's default.
 	sigset_t none;
 	sigset_t all;
@@ -100,7 +100,7 @@ std::unique_ptr<ProbeHelper> ProbeHelper::Start(const std::string& program, int*
 	posix_spawnattr_setsigdefault(&spawn.attributes, &all);
 	posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-	char name[] = "vantora-probe";
+	char name[] = "vantora-helper";
 	char* argv[] = {name, nullptr};
 	char* environment[] = {nullptr};
 	pid_t pid = 0;
@@ -118,15 +118,15 @@ std::unique_ptr<ProbeHelper> ProbeHelper::Start(const std::string& program, int*
 		waitpid(pid, &status, 0);
 		return nullptr;
 	}
-	return std::unique_ptr<ProbeHelper>(new ProbeHelper(pid, std::move(pidFd), std::move(mine)));
+	return std::unique_ptr<HelperProcess>(new HelperProcess(pid, std::move(pidFd), std::move(mine)));
 }
 
-ProbeHelper::ProbeHelper(pid_t pid, UniqueFd pidFd, UniqueFd socket)
+HelperProcess::HelperProcess(pid_t pid, UniqueFd pidFd, UniqueFd socket)
 	: fPid(pid), fPidFd(std::move(pidFd)), fSocket(std::move(socket))
 {
 }
 
-ProbeHelper::~ProbeHelper()
+HelperProcess::~HelperProcess()
 {
 	if (fReaped)
 		return;
@@ -136,13 +136,13 @@ ProbeHelper::~ProbeHelper()
 		ReapInBackground(fPid, fPidFd.Release());
 }
 
-void ProbeHelper::Kill()
+void HelperProcess::Kill()
 {
 	if (!fReaped)
 		SendKill(fPidFd.Get());
 }
 
-std::optional<HelperEnding> ProbeHelper::Reap(std::chrono::milliseconds grace)
+std::optional<HelperEnding> HelperProcess::Reap(std::chrono::milliseconds grace)
 {
 	if (fReaped)
 		return fEnding;

@@ -6,17 +6,17 @@
 #include <span>
 #include <string>
 
-#include "FileReport.h"
+#include "report/FileReport.h"
 #include "kit/Entry.h"
 #include "media/MediaReader.h"
 #include "media/MediaRecords.h"
-#include "media/ProbeMessages.h"
+#include "wire/Messages.h"
 
 namespace {
 
 [[noreturn]] void Fail(const char* what)
 {
-	std::fprintf(stderr, "fuzz_probe_answer: %s\n", what);
+	std::fprintf(stderr, "fuzz_wire_answer: %s\n", what);
 	std::abort();
 }
 
@@ -33,10 +33,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
 	const std::span<const uint8> message(bytes, size);
-	auto records = probe::DecodeAnswer(message);
+	auto records = wire::DecodeAnswer(message);
 	if (!records)
 		return 0;
-	const std::string again = probe::EncodeAnswer(*records);
+	const std::string again = wire::EncodeAnswer(*records);
 	if (again.size() != size || again.compare(0, size, reinterpret_cast<const char*>(bytes), size) != 0)
 		Fail("an accepted answer is not what its records encode to");
 	if (records->init != B_OK && (records->copyright || !records->tracks.empty()))

@@ -10,15 +10,15 @@
 
 #include "kit/Entry.h"
 #include "media/FileOpening.h"
-#include "media/ffmpeg/FFmpegOwners.h"
-#include "media/ffmpeg/FFmpegReader.h"
-#include "media/ffmpeg/FileFormatInfo.h"
-#include "media/ffmpeg/FormatMapping.h"
-#include "media/ffmpeg/PacketScan.h"
+#include "ffmpeg/FFmpegOwners.h"
+#include "ffmpeg/FFmpegReader.h"
+#include "ffmpeg/FileFormatInfo.h"
+#include "ffmpeg/FormatMapping.h"
+#include "ffmpeg/PacketScan.h"
 #include "media/MediaReader.h"
-#include "media/ffmpeg/MediaInput.h"
-#include "media/ffmpeg/TrackFormat.h"
-#include "media/ffmpeg/TrackLength.h"
+#include "ffmpeg/MediaInput.h"
+#include "ffmpeg/TrackFormat.h"
+#include "ffmpeg/TrackLength.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -70,6 +70,7 @@ public:
 	status_t InitCheck() const override { return B_OK; }
 	int64 CountFrames() const override { return fLength.frames; }
 	bigtime_t Duration() const override { return fLength.duration; }
+	TrackExactness ValueExactness() const override { return fLength.exactness; }
 
 	status_t EncodedFormat(media_format* format) const override
 	{
