@@ -118,10 +118,10 @@ std::optional<Choice> Choose(std::string_view platforms, std::string* whyNot)
 	return std::nullopt;
 }
 
-// While Qt starts: its messages are held and passed on once it has started, and the fatal
-// one that ends a start which found no usable platform (with Qt's "Reinstalling the
-// application may fix this problem" and an abort) ends the process with the program's
-// message and status 1 instead, giving the reason Qt gave before it.
+// While Qt starts: its messages are held, and passed on once it has started. The fatal one
+// that ends a start on no usable platform (Qt's "Reinstalling the application may fix this
+// problem", then an abort) ends the process with the program's message and status 1
+// instead, with the reason Qt gave before it.
 class QtStart {
 public:
 	QtStart(NoDisplayMessage say, std::string platform)
@@ -171,12 +171,10 @@ private:
 			return;
 		}
 		// Qt's own platform messages tell why; its fatal text only that none could start.
-		const Held* cause = nullptr;
-		for (const Held& message : sHeld) {
-			if (cause == nullptr ||
-				(!IsPlatformMessage(*cause) && IsPlatformMessage(message)))
-				cause = &message;
-		}
+		const auto platform = std::find_if(sHeld.begin(), sHeld.end(), IsPlatformMessage);
+		const Held* cause = sHeld.empty() ? nullptr : &sHeld.front();
+		if (platform != sHeld.end())
+			cause = &*platform;
 		std::string reason = "Qt cannot start its \"" + sPlatform + "\" platform";
 		if (cause != nullptr)
 			reason += ": " + cause->text.trimmed().toStdString();
