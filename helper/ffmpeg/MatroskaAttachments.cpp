@@ -32,6 +32,7 @@ constexpr int64 kLargestVoid = (int64{1} << 49) - 2;
 // Bounds on the walk, far past what a real file holds: a crafted one costs no more.
 constexpr int kMostElementsBeforeClusters = 4096;
 constexpr int kMostSeekTargets = 256;
+constexpr int kMostChildren = 65536;  // of one element
 constexpr size_t kMostHidden = 4096;
 
 struct Element {
@@ -100,7 +101,9 @@ public:
 	template <typename Visit>
 	void ForEachChild(const Element& parent, Visit&& visit) const
 	{
-		for (int64 at = parent.dataStart; parent.size >= 0 && at < parent.End();) {
+		int64 at = parent.dataStart;
+		for (int children = 0; parent.size >= 0 && at < parent.End() && children < kMostChildren;
+			 ++children) {
 			const auto child = ElementAt(at, parent.End());
 			if (!child || child->size < 0)
 				return;

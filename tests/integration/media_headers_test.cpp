@@ -190,7 +190,8 @@ TEST_P(PictureHeaders, TellTheSizeAndPixelFormat)
 	const AVCodecParameters& codec = *input->Format()->streams[0]->codecpar;
 	EXPECT_EQ(codec.width, 64);
 	EXPECT_EQ(codec.height, 48);
-	EXPECT_EQ(codec.format, GetParam().pixels) << av_get_pix_fmt_name(static_cast<AVPixelFormat>(codec.format));
+	EXPECT_EQ(codec.format, GetParam().pixels)
+		<< av_get_pix_fmt_name(static_cast<AVPixelFormat>(codec.format));
 	EXPECT_EQ(codec.field_order, AV_FIELD_PROGRESSIVE);
 }
 
