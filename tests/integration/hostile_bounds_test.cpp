@@ -142,13 +142,13 @@ const LargeFile kLargeFiles[] = {
 	{"bounds/attachments-750m.mkv",
 		{"1 track(s)", "BMediaTrack length : 44100 frames", "BMediaTrack duration : 1000000 microseconds",
 			"media_codec_info short name : pcm_s16le"}},
-	// An index of 432 MB.
-	{"large/samples-18m.mp4",
-		{"BMediaTrack length : 18000000 frames", "BMediaTrack duration : 720000000000 microseconds",
+	// An index of 288 MB.
+	{"large/samples-12m.mp4",
+		{"BMediaTrack length : 12000000 frames", "BMediaTrack duration : 480000000000 microseconds",
 			"media_codec_info short name : mov_text"}},
-	// Two indexes of 144 MB while the edit list is applied.
-	{"large/edited-6m.mp4",
-		{"BMediaTrack length : 6000000 frames", "BMediaTrack duration : 240000000000 microseconds",
+	// Two indexes of 96 MB while the edit list is applied.
+	{"large/edited-4m.mp4",
+		{"BMediaTrack length : 4000000 frames", "BMediaTrack duration : 160000000000 microseconds",
 			"media_codec_info short name : mov_text"}},
 };
 

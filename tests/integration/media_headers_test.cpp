@@ -195,12 +195,19 @@ TEST_P(PictureHeaders, TellTheSizeAndPixelFormat)
 	EXPECT_EQ(codec.field_order, AV_FIELD_PROGRESSIVE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, PictureHeaders,
-	::testing::Values(PictureCase{"picture-rgb48be-64x48.png", AV_PIX_FMT_RGB48BE},
-		// Its decoder puts out 16-bit samples in the machine's byte order.
-		PictureCase{"picture-gray16be-64x48.pgm", AV_PIX_FMT_GRAY16},
-		PictureCase{"picture-yuvj422p-64x48.jpg", AV_PIX_FMT_YUVJ422P},
-		PictureCase{"picture-bgr24-64x48.bmp", AV_PIX_FMT_BGR24}));
+const PictureCase kPictures[] = {
+	{"picture-rgb48be-64x48.png", AV_PIX_FMT_RGB48BE},
+	// Its decoder puts out 16-bit samples in the machine's byte order.
+	{"picture-gray16be-64x48.pgm", AV_PIX_FMT_GRAY16},
+#ifdef VANTORA_FFMPEG_BUNDLED
+	// The system's FFmpeg takes a JPEG file for the first of a sequence of pictures (its
+	// demuxer image2), which is refused.
+	{"picture-yuvj422p-64x48.jpg", AV_PIX_FMT_YUVJ422P},
+#endif
+	{"picture-bgr24-64x48.bmp", AV_PIX_FMT_BGR24},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PictureHeaders, ::testing::ValuesIn(kPictures));
 
 // The report of a picture is what it was when probing decoded it: one frame, counted.
 TEST(PictureHeaders, ThePictureIsCountedAsOneFrame)
