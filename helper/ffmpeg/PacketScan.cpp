@@ -1,13 +1,12 @@
 #include "ffmpeg/PacketScan.h"
 
-#include <cstring>
-
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/mathematics.h>
 }
 
 #include "media/LookupTable.h"
+#include "ffmpeg/Containers.h"
 #include "ffmpeg/MediaInput.h"
 #include "ffmpeg/TrackFormat.h"
 #include "ffmpeg/TrackLength.h"
@@ -15,12 +14,6 @@ extern "C" {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Demuxers whose files hold no index or frame count for their tracks.
-constexpr const char* kCountedDemuxers[] = {
-	"aac", "ac3", "eac3", "dts", "amr", "amrnb", "amrwb", "mpegvideo", "m4v", "wv", "flv",
-	"live_flv", "asf", "asf_o", "voc", "nut", "mpeg", "mpegts", "matroska,webm",
-};
 
 // Codecs with no interlaced mode: every picture they code is a whole frame. Raw video is
 // stored as whole frames with nothing in them that tells fields apart.
@@ -38,22 +31,13 @@ constexpr AVCodecID kProgressiveCodecs[] = {
 // Packets read for the scan type alone, once nothing is counted.
 constexpr int kScanOnlyPackets = 256;
 
-bool NeedsCount(const AVFormatContext& format, const AVStream& stream)
+// Audio and video tracks only: what the container tells of their lengths decides.
+bool IsCounted(const AVFormatContext& format, const AVStream& stream, const FileExtent& extent)
 {
 	const AVCodecParameters& codec = *stream.codecpar;
 	if (!IsTrack(stream) || (codec.codec_type != AVMEDIA_TYPE_AUDIO && codec.codec_type != AVMEDIA_TYPE_VIDEO))
 		return false;
-	if (format.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
-		return true;
-	if (!IsListed(kCountedDemuxers, format.iformat->name))
-		return false;
-	if (std::strcmp(format.iformat->name, "matroska,webm") == 0) {
-		// Statistics tags count video frames; FLAC's STREAMINFO counts its samples.
-		if (codec.codec_type == AVMEDIA_TYPE_VIDEO)
-			return FrameCountTag(stream) < 0;
-		return codec.codec_id != AV_CODEC_ID_FLAC;
-	}
-	return true;
+	return NeedsCount(format, stream, extent);
 }
 
 bool NeedsScanType(const AVStream& stream)
@@ -221,6 +205,7 @@ PacketScan ScanPackets(MediaInput& input)
 {
 	AVFormatContext& format = *input.Format();
 	const int64 fileSize = input.Size();
+	const FileExtent extent{fileSize, input.HeaderEnd()};
 	const unsigned streams = format.nb_streams;
 	PacketScan scan;
 	scan.lengths.resize(streams);
@@ -230,7 +215,7 @@ PacketScan ScanPackets(MediaInput& input)
 	int scanning = 0;
 	for (unsigned i = 0; i < streams; ++i) {
 		AVStream& stream = *format.streams[i];
-		if (fileSize <= PacketScan::kCountBytes && NeedsCount(format, stream))
+		if (fileSize <= PacketScan::kCountBytes && IsCounted(format, stream, extent))
 			counting = tallies[i].counting = true;
 		if (!NeedsScanType(stream))
 			continue;
@@ -285,7 +270,7 @@ PacketScan ScanPackets(MediaInput& input)
 		// Where the file states no rate of its own, or only the metadata's claim (FLV), the
 		// frames' own timing tells it.
 		const AVRational rate = stream.avg_frame_rate;
-		const bool stated = rate.num > 0 && rate.den > 0 && std::strcmp(format.iformat->name, "flv") != 0;
+		const bool stated = rate.num > 0 && rate.den > 0 && !ContainerFor(format.iformat->name).rateIsMetadata;
 		if (!stated && scan.lengths[i]->frameRate.num > 0)
 			stream.avg_frame_rate = scan.lengths[i]->frameRate;
 	}

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include "ffmpeg/Containers.h"
 #include "ffmpeg/FormatMapping.h"
 #include "ffmpeg/TextNumber.h"
 #include "ffmpeg/TrackFormat.h"
@@ -15,12 +16,6 @@ namespace {
 
 using E = Exactness;
 constexpr TrackExactness kAllExact{E::Exact, E::Exact, E::Exact};
-
-// A duration the container or FFmpeg gave: the file's own word where it is not 0.
-E Told(bigtime_t duration)
-{
-	return duration > 0 ? E::Exact : E::Unknown;
-}
 
 // A value worked out from a duration, as far as there is one.
 E Estimate(bigtime_t duration)
@@ -137,68 +132,156 @@ int64 IndexedBytes(const AVStream& stream)
 	return bytes;
 }
 
-TrackLength MeasureAudio(const AVFormatContext& format, const AVStream& stream,
-	const FileExtent& extent)
+// The stream's duration as its header states it: not one FFmpeg made up from a bit rate.
+bool HasStatedDuration(const AVFormatContext& format, const AVStream& stream)
+{
+	return IsKnown(stream.duration) && stream.time_base.num > 0 && stream.time_base.den > 0
+		&& format.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+}
+
+// Frames from a duration in microseconds, rounded to the nearest frame.
+int64 FramesIn(bigtime_t duration, AVRational rate)
+{
+	return av_rescale_rnd(duration, rate.num, static_cast<int64>(rate.den) * 1'000'000, AV_ROUND_NEAR_INF);
+}
+
+TrackLength ExactSamples(int64 samples, int rate)
+{
+	return {samples, av_rescale(samples, 1'000'000, rate), kAllExact};
+}
+
+// The length that `source` gives an audio track, if the file answers it.
+std::optional<TrackLength> AudioLengthFrom(Source source, const AVFormatContext& format,
+	const AVStream& stream, const FileExtent& extent)
 {
 	const AVCodecParameters& codec = *stream.codecpar;
 	const int rate = codec.sample_rate;
-	if (rate <= 0)
-		return {0, DurationOf(format, stream), {E::Unknown, Told(DurationOf(format, stream)), E::Unknown}};
-
 	const auto pcm = RawAudioCodecFor(codec.codec_id);
 	const int channels = codec.ch_layout.nb_channels;
 	const int64 frameBytes = pcm && channels > 0 ? static_cast<int64>(pcm->storedBytes) * channels : 0;
-	const bool indexed = ContainerTraitsFor(format.iformat->name).indexesEveryChunk;
-	if (frameBytes > 0 && indexed) {
-		if (const int64 bytes = IndexedBytes(stream); bytes > 0) {
-			const int64 frames = bytes / frameBytes;
-			return {frames, av_rescale(frames, 1'000'000, rate), kAllExact};
+	switch (source) {
+		case Source::IndexBytes:
+			if (const int64 bytes = IndexedBytes(stream); frameBytes > 0 && bytes > 0)
+				return ExactSamples(bytes / frameBytes, rate);
+			return std::nullopt;
+		case Source::IndexBlocks:
+			// AVI's duration of such audio is its byte count over a bit rate.
+			if (const int64 samples = IndexedSamples(stream); samples > 0)
+				return ExactSamples(samples, rate);
+			return std::nullopt;
+		case Source::StreamInfo:
+			if (const int64 samples = StreamInfoSamples(codec); samples > 0)
+				return ExactSamples(samples, rate);
+			return std::nullopt;
+		case Source::DataSize:
+		case Source::StreamHeader:
+		case Source::LastPage:
+		case Source::SampleTables:
+		case Source::XingHeader: {
+			if (!IsKnown(stream.duration) || stream.time_base.num <= 0 || stream.time_base.den <= 0)
+				return std::nullopt;
+			const int64 frames = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
+			// One PCM stream after a header, whose end is where the samples begin: the bytes
+			// that follow bound what the header may claim.
+			if (source == Source::DataSize && frameBytes > 0 && format.nb_streams == 1
+				&& extent.size > extent.headerEnd) {
+				const int64 held = (extent.size - extent.headerEnd) / frameBytes;
+				if (frames > held)
+					return ExactSamples(held, rate);
+			}
+			if (source != Source::DataSize && !HasStatedDuration(format, stream))
+				return std::nullopt;
+			return TrackLength{frames, av_rescale_q(stream.duration, stream.time_base, kMicroseconds), kAllExact};
 		}
-	}
-	// AVI's duration of other audio is its byte count over a bit rate.
-	if (!pcm && indexed && format.iformat->name == std::string_view("avi")) {
-		if (const int64 samples = IndexedSamples(stream); samples > 0)
-			return {samples, av_rescale(samples, 1'000'000, rate), kAllExact};
-	}
-	if (codec.codec_id == AV_CODEC_ID_FLAC && format.iformat->name == std::string_view("matroska,webm")) {
-		if (const int64 samples = StreamInfoSamples(codec); samples > 0)
-			return {samples, av_rescale(samples, 1'000'000, rate), kAllExact};
-	}
-	if (IsKnown(stream.duration) && stream.time_base.num > 0 && stream.time_base.den > 0) {
-		const int64 frames = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
-		// WAV and AIFF: one PCM stream after a header, whose end is where the samples begin.
-		// The bytes that follow bound what the header may claim.
-		const media_format_family family = ContainerTraitsFor(format.iformat->name).family;
-		const bool headerThenSamples
-			= family == B_WAV_FORMAT_FAMILY || family == B_AIFF_FORMAT_FAMILY;
-		if (frameBytes > 0 && headerThenSamples && format.nb_streams == 1
-			&& extent.size > extent.headerEnd) {
-			const int64 held = (extent.size - extent.headerEnd) / frameBytes;
-			if (frames > held)
-				return {held, av_rescale(held, 1'000'000, rate), kAllExact};
+		case Source::Duration: {
+			if (IsKnown(stream.duration) && stream.time_base.num > 0 && stream.time_base.den > 0) {
+				return TrackLength{av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate}),
+					av_rescale_q(stream.duration, stream.time_base, kMicroseconds),
+					{E::Estimated, E::Estimated, E::Exact}};
+			}
+			const bigtime_t duration = DurationOf(format, stream);
+			return TrackLength{av_rescale(duration, rate, 1'000'000), duration,
+				{Estimate(duration), Estimate(duration), E::Exact}};
 		}
-		return {frames, av_rescale_q(stream.duration, stream.time_base, kMicroseconds), kAllExact};
+		case Source::None:
+		case Source::HeaderFrames:
+		case Source::FrameCountTag:
+		case Source::Packets:
+			break;
 	}
-	const bigtime_t duration = DurationOf(format, stream);
-	return {av_rescale(duration, rate, 1'000'000), duration, {Estimate(duration), Estimate(duration), E::Exact}};
+	return std::nullopt;
 }
 
-TrackLength MeasureVideo(const AVFormatContext& format, const AVStream& stream)
+// The exactness of a video duration from `source`, as far as there is one.
+E VideoDurationExactness(DurationSource source, bigtime_t duration)
+{
+	return duration > 0 ? FactsOf(source).exactness : E::Unknown;
+}
+
+std::optional<TrackLength> VideoLengthFrom(Source source, const Container& container,
+	const AVFormatContext& format, const AVStream& stream)
 {
 	const bigtime_t duration = DurationOf(format, stream);
 	const AVRational rate = StatedFrameRate(stream);
 	const E rateExactness = rate.num > 0 ? E::Exact : E::Unknown;
-	if (stream.nb_frames > 0)
-		return {stream.nb_frames, duration, {E::Exact, Told(duration), rateExactness}};
-	if (const int64 counted = FrameCountTag(stream); counted > 0)
-		return {counted, duration, {E::Exact, Told(duration), rateExactness}};
+	const E durationExactness = VideoDurationExactness(container.videoDuration, duration);
+	switch (source) {
+		case Source::HeaderFrames:
+		case Source::SampleTables:
+			if (stream.nb_frames > 0)
+				return TrackLength{stream.nb_frames, duration, {E::Exact, durationExactness, rateExactness}};
+			return std::nullopt;
+		case Source::FrameCountTag:
+			if (const int64 counted = FrameCountTag(stream); counted > 0)
+				return TrackLength{counted, duration, {E::Exact, durationExactness, rateExactness}};
+			return std::nullopt;
+		case Source::LastPage:
+			if (rate.num > 0 && duration > 0 && HasStatedDuration(format, stream))
+				return TrackLength{FramesIn(duration, rate), duration, {E::Exact, durationExactness, E::Exact}};
+			return std::nullopt;
+		case Source::Duration:
+			if (rate.num <= 0)
+				return TrackLength{0, duration, {E::Unknown, durationExactness, E::Unknown}};
+			return TrackLength{FramesIn(duration, rate), duration,
+				{Estimate(duration), durationExactness, E::Exact}};
+		default:
+			break;
+	}
+	return std::nullopt;
+}
 
-	if (rate.num <= 0)
-		return {0, duration, {E::Unknown, Told(duration), E::Unknown}};
-	// frames = duration * rate, rounded to the nearest frame
-	return {av_rescale_rnd(duration, rate.num, static_cast<int64>(rate.den) * 1'000'000,
-				AV_ROUND_NEAR_INF),
-		duration, {Estimate(duration), Told(duration), E::Exact}};
+const Ways* WaysOf(const Container& container, const AVStream& stream)
+{
+	switch (stream.codecpar->codec_type) {
+		case AVMEDIA_TYPE_AUDIO:
+			return &container.audio;
+		case AVMEDIA_TYPE_VIDEO:
+			return &container.video;
+		default:
+			return nullptr;
+	}
+}
+
+// The length from the first of the container's ways that the file answers without a count.
+std::optional<TrackLength> UncountedLength(const AVFormatContext& format, const AVStream& stream,
+	const FileExtent& extent)
+{
+	const Container& container = ContainerFor(format.iformat->name);
+	const Ways* ways = WaysOf(container, stream);
+	if (ways == nullptr)
+		return std::nullopt;
+	const bool audio = stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+	for (const Way& way : *ways) {
+		if (way.source == Source::None || !Applies(way, stream.codecpar->codec_id))
+			continue;
+		if (way.source == Source::Packets)
+			continue;
+		const auto length = audio ? AudioLengthFrom(way.source, format, stream, extent)
+			: VideoLengthFrom(way.source, container, format, stream);
+		if (length)
+			return length;
+	}
+	return std::nullopt;
 }
 
 }  // namespace
@@ -217,22 +300,62 @@ int64 FrameCountTag(const AVStream& stream)
 	return ParseCount(Tag(stream, "NUMBER_OF_FRAMES"));
 }
 
+bool NeedsCount(const AVFormatContext& format, const AVStream& stream, const FileExtent& extent)
+{
+	const Container& container = ContainerFor(format.iformat->name);
+	const Ways* ways = WaysOf(container, stream);
+	if (ways == nullptr)
+		return false;
+	if (format.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+		return true;
+	const bool audio = stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+	if (audio && stream.codecpar->sample_rate <= 0)
+		return false;
+	for (const Way& way : *ways) {
+		if (way.source == Source::None || !Applies(way, stream.codecpar->codec_id))
+			continue;
+		if (way.source == Source::Packets)
+			return true;
+		if (way.source == Source::Duration)
+			return false;
+		const auto length = audio ? AudioLengthFrom(way.source, format, stream, extent)
+			: VideoLengthFrom(way.source, container, format, stream);
+		if (length)
+			return false;
+	}
+	return false;
+}
+
 TrackLength MeasureTrack(const AVFormatContext& format, const AVStream& stream,
 	const FileExtent& extent, const std::optional<CountedLength>& counted)
 {
+	const AVCodecParameters& codec = *stream.codecpar;
 	if (counted) {
-		const bool audio = stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
-		const E rate = audio ? (stream.codecpar->sample_rate > 0 ? E::Exact : E::Unknown)
+		const bool audio = codec.codec_type == AVMEDIA_TYPE_AUDIO;
+		const E rate = audio ? (codec.sample_rate > 0 ? E::Exact : E::Unknown)
 			: (StatedFrameRate(stream).num > 0 ? E::Exact : E::Unknown);
 		return {counted->frames, counted->duration, {E::Counted, E::Counted, rate}};
 	}
-	switch (stream.codecpar->codec_type) {
+	const bigtime_t duration = DurationOf(format, stream);
+	switch (codec.codec_type) {
 		case AVMEDIA_TYPE_AUDIO:
-			return MeasureAudio(format, stream, extent);
+			if (codec.sample_rate <= 0)
+				return {0, duration, {E::Unknown, Estimate(duration), E::Unknown}};
+			break;
 		case AVMEDIA_TYPE_VIDEO:
-			return MeasureVideo(format, stream);
-		default:
-			return {stream.nb_frames > 0 ? stream.nb_frames : 0, DurationOf(format, stream),
-				{stream.nb_frames > 0 ? E::Exact : E::Unknown, Told(DurationOf(format, stream)), E::Unknown}};
+			break;
+		default: {
+			// Subtitles and data: their duration is as exact as the container's video ones.
+			const E told = VideoDurationExactness(ContainerFor(format.iformat->name).videoDuration, duration);
+			return {stream.nb_frames > 0 ? stream.nb_frames : 0, duration,
+				{stream.nb_frames > 0 ? E::Exact : E::Unknown, told == E::Unknown ? Estimate(duration) : told,
+					E::Unknown}};
+		}
 	}
+	if (const auto length = UncountedLength(format, stream, extent))
+		return *length;
+	// A container whose ways end without an estimate still has its duration.
+	const bool audio = codec.codec_type == AVMEDIA_TYPE_AUDIO;
+	return *(audio ? AudioLengthFrom(Source::Duration, format, stream, extent)
+		: VideoLengthFrom(Source::Duration, ContainerFor(format.iformat->name), format, stream));
 }
