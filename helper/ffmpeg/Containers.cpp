@@ -49,7 +49,7 @@ constexpr Container kContainers[] = {
 	{"mov,mp4,m4a,3gp,3g2,mj2", "MP4, MOV", Shown::Container,
 		B_QUICKTIME_FORMAT_FAMILY, "video/quicktime", "video/quicktime", "mov", kKnowsAll, true,
 		{{{Tracks::Any, Source::SampleTables}, kEstimate}},
-		{{{Tracks::Pcm, Source::IndexBytes}, {Tracks::Any, Source::SampleTables}, kEstimate}},
+		{{{Tracks::Any, Source::SampleTables}, kEstimate}},
 		DurationSource::MediaHeader, false, false},
 	{"avi", "AVI", Shown::Container,
 		B_AVI_FORMAT_FAMILY, "video/x-msvideo", "video/x-msvideo", "avi", kKnowsAudioVideo, true,
@@ -79,11 +79,11 @@ constexpr Container kContainers[] = {
 	{"asf", "ASF", Shown::Container,
 		B_ASF_FORMAT_FAMILY, "video/x-ms-asf", "audio/x-ms-wma", "asf",
 		kKnowsAudio | B_KNOWS_ENCODED_VIDEO, true,
-		kCounted, kCounted, DurationSource::MediaHeader, false, false},
+		kCounted, kCounted, DurationSource::PlayDuration, false, false},
 	{"asf_o", "ASF", Shown::No,
 		B_ASF_FORMAT_FAMILY, "video/x-ms-asf", "audio/x-ms-wma", "asf",
 		kKnowsAudio | B_KNOWS_ENCODED_VIDEO, true,
-		kCounted, kCounted, DurationSource::MediaHeader, false, false},
+		kCounted, kCounted, DurationSource::PlayDuration, false, false},
 	{"voc", "VOC", Shown::Container,
 		B_MISC_FORMAT_FAMILY, kNoMime, kNoMime, "", 0, false,
 		kNoWays, kCounted, DurationSource::None, false, false},
@@ -124,6 +124,10 @@ constexpr Container kContainers[] = {
 		B_MPEG_FORMAT_FAMILY, "audio/mpeg", "audio/mpeg", "mp3", B_KNOWS_ENCODED_AUDIO, false,
 		kNoWays, {{{Tracks::Any, Source::XingHeader}, kCount, kEstimate}}, DurationSource::None,
 		false, false},
+	{"dsf", "DSF", Shown::Container,
+		B_MISC_FORMAT_FAMILY, kNoMime, kNoMime, "", 0, false,
+		kNoWays, {{{Tracks::Any, Source::SampleCount}, kEstimate}}, DurationSource::None, false,
+		false},
 	{"au", "Sun AU", Shown::No,
 		B_MISC_FORMAT_FAMILY, "audio/basic", "audio/basic", "au", kKnowsAudio, false,
 		kNoWays, {{{Tracks::Any, Source::StreamHeader}, kEstimate}}, DurationSource::None, false,
@@ -138,12 +142,12 @@ constexpr Container kContainers[] = {
 		false},
 };
 
-// Any other demuxer: misc, nothing known in advance; a frame count or a stream duration its
-// header states stands, else the length is estimated.
+// Any other demuxer: misc, nothing known in advance; a frame count its header states
+// stands, every other length is estimated from what the demuxer gives.
 constexpr Container kUnknownContainer = {"", "", Shown::No,
 	B_MISC_FORMAT_FAMILY, kNoMime, kNoMime, "", 0, false,
-	{{{Tracks::Any, Source::HeaderFrames}, kEstimate}},
-	{{{Tracks::Any, Source::StreamHeader}, kEstimate}}, DurationSource::MediaHeader, false, false};
+	{{{Tracks::Any, Source::HeaderFrames}, kEstimate}}, kEstimated, DurationSource::Demuxer, false,
+	false};
 
 constexpr MappingRow<Source, SourceFacts> kSourceFacts[] = {
 	{Source::DataSize, {E::Exact, "from the data size (a cut-off file: the frames it really holds)"}},
@@ -156,6 +160,7 @@ constexpr MappingRow<Source, SourceFacts> kSourceFacts[] = {
 	{Source::FrameCountTag, {E::Exact, "from frame-count statistics tags"}},
 	{Source::StreamInfo, {E::Exact, "from its STREAMINFO"}},
 	{Source::XingHeader, {E::Exact, "from a Xing/Info header (whole MPEG frames, encoder delay and padding included)"}},
+	{Source::SampleCount, {E::Exact, "from the header's sample count"}},
 	{Source::Packets, {E::Counted, ""}},
 	{Source::Duration, {E::Estimated, ""}},
 };
@@ -163,11 +168,13 @@ constexpr MappingRow<Source, SourceFacts> kSourceFacts[] = {
 constexpr MappingRow<DurationSource, DurationFacts> kDurationFacts[] = {
 	{DurationSource::LengthOverRate, {E::Exact, "the frame count over the rate"}},
 	{DurationSource::MediaHeader, {E::Exact, "from the track's header"}},
+	{DurationSource::PlayDuration, {E::Exact, "from the header's play duration less its preroll"}},
 	{DurationSource::LastPage, {E::Exact, "from the last page"}},
 	{DurationSource::Milliseconds, {E::Estimated, "from the file's own, millisecond-rounded durations"}},
 	{DurationSource::Timestamps, {E::Estimated, "from the first and last timestamps"}},
 	{DurationSource::Metadata, {E::Estimated, "from the file's metadata"}},
 	{DurationSource::BitRate, {E::Estimated, "from the file's size and bit rate"}},
+	{DurationSource::Demuxer, {E::Estimated, "as its demuxer gives it"}},
 };
 
 }  // namespace

@@ -29,6 +29,7 @@ enum class Source : uint8 {
 	FrameCountTag,  // Matroska's NUMBER_OF_FRAMES statistics tag
 	StreamInfo,     // FLAC's STREAMINFO in the track's codec data (Matroska)
 	XingHeader,     // an MPEG audio Xing/Info frame's count (whole MPEG frames)
+	SampleCount,    // the header's count of samples per channel (DSF)
 	Packets,        // counted: every packet, through FFmpeg's demuxer and parsers
 	Duration,       // estimated: the duration times the rate
 };
@@ -53,12 +54,14 @@ using Ways = std::array<Way, 4>;
 enum class DurationSource : uint8 {
 	None,          // the container holds no video
 	LengthOverRate,  // follows from the frame count and the rate (AVI)
-	MediaHeader,   // the track's own duration in its header (QuickTime/MP4, ASF)
+	MediaHeader,   // the track's own duration in its header (QuickTime/MP4)
+	PlayDuration,  // the header's play duration less its preroll (ASF)
 	LastPage,      // the last page's granule position (Ogg)
 	Milliseconds,  // the file's own durations, rounded to the millisecond (Matroska)
 	Timestamps,    // FFmpeg's, from the first and last timestamps (MPEG systems)
 	Metadata,      // a duration the file's metadata claims (FLV)
 	BitRate,       // FFmpeg's, from the file's size and a bit rate (raw streams)
+	Demuxer,       // whatever a demuxer the table does not know gives
 };
 
 // Where the container stands in the README's table.

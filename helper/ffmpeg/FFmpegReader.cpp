@@ -168,7 +168,7 @@ public:
 			return nullptr;
 		AVStream& stream = *fTracks[static_cast<size_t>(index)];
 		return std::make_unique<FFmpegTrack>(*fInput->Format(), stream,
-			FileExtent{fInput->Size(), fInput->HeaderEnd()},
+			fInput->Extent(),
 			fScan.lengths[static_cast<size_t>(stream.index)]);
 	}
 

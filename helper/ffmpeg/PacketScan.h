@@ -21,6 +21,7 @@ struct CountedLength {
 	int64 frames = 0;
 	bigtime_t duration = 0;  // microseconds
 	AVRational frameRate{0, 1};  // video: frames over the time they span; else 0
+	bool rateCounted = false;    // the stream's rate is frameRate: the file states none
 };
 
 struct PacketScan {

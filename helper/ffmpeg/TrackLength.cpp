@@ -120,6 +120,25 @@ int64 StreamInfoSamples(const AVCodecParameters& codec)
 	return samples > 0 ? samples : -1;
 }
 
+// A DSF file's count of 1-bit samples per channel (its "fmt " chunk follows the "DSD "
+// chunk, whose size says where), in FFmpeg's frames of eight; -1 where the head holds none.
+int64 DsfSampleFrames(std::string_view head)
+{
+	const auto le64 = [&](size_t at) {
+		uint64_t value = 0;
+		for (size_t i = 0; i < 8; ++i)
+			value |= static_cast<uint64_t>(static_cast<uint8_t>(head[at + i])) << (8 * i);
+		return value;
+	};
+	if (head.size() < 12 || head.substr(0, 4) != "DSD ")
+		return -1;
+	const uint64_t format = le64(4);
+	if (format > head.size() || head.size() - format < 44 || head.substr(format, 4) != "fmt ")
+		return -1;
+	const uint64_t samples = le64(format + 36);
+	return samples > 0 && samples < (1ULL << 62) ? static_cast<int64>(samples / 8) : -1;
+}
+
 // Linear PCM bytes the container's index lists for the stream, or -1.
 int64 IndexedBytes(const AVStream& stream)
 {
@@ -173,25 +192,32 @@ std::optional<TrackLength> AudioLengthFrom(Source source, const AVFormatContext&
 			if (const int64 samples = StreamInfoSamples(codec); samples > 0)
 				return ExactSamples(samples, rate);
 			return std::nullopt;
-		case Source::DataSize:
+		case Source::DataSize: {
+			// One PCM stream after a header, whose end is where the samples begin: the bytes
+			// that follow bound what the header may claim, and tell it where it does not.
+			if (frameBytes <= 0 || format.nb_streams != 1 || extent.size <= extent.headerEnd)
+				return AudioLengthFrom(Source::StreamHeader, format, stream, extent);
+			const int64 held = (extent.size - extent.headerEnd) / frameBytes;
+			if (!HasStatedDuration(format, stream))
+				return ExactSamples(held, rate);
+			const int64 frames = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
+			if (frames > held)
+				return ExactSamples(held, rate);
+			return TrackLength{frames, av_rescale_q(stream.duration, stream.time_base, kMicroseconds), kAllExact};
+		}
+		case Source::SampleCount:
+			// The last block is padded: the header's count says how much of it is samples.
+			if (const int64 frames = DsfSampleFrames(extent.head); frames > 0)
+				return ExactSamples(frames, rate);
+			return std::nullopt;
 		case Source::StreamHeader:
 		case Source::LastPage:
 		case Source::SampleTables:
 		case Source::XingHeader: {
-			if (!IsKnown(stream.duration) || stream.time_base.num <= 0 || stream.time_base.den <= 0)
+			if (!HasStatedDuration(format, stream))
 				return std::nullopt;
-			const int64 frames = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
-			// One PCM stream after a header, whose end is where the samples begin: the bytes
-			// that follow bound what the header may claim.
-			if (source == Source::DataSize && frameBytes > 0 && format.nb_streams == 1
-				&& extent.size > extent.headerEnd) {
-				const int64 held = (extent.size - extent.headerEnd) / frameBytes;
-				if (frames > held)
-					return ExactSamples(held, rate);
-			}
-			if (source != Source::DataSize && !HasStatedDuration(format, stream))
-				return std::nullopt;
-			return TrackLength{frames, av_rescale_q(stream.duration, stream.time_base, kMicroseconds), kAllExact};
+			return TrackLength{av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate}),
+				av_rescale_q(stream.duration, stream.time_base, kMicroseconds), kAllExact};
 		}
 		case Source::Duration: {
 			if (IsKnown(stream.duration) && stream.time_base.num > 0 && stream.time_base.den > 0) {
@@ -306,37 +332,50 @@ bool NeedsCount(const AVFormatContext& format, const AVStream& stream, const Fil
 	const Ways* ways = WaysOf(container, stream);
 	if (ways == nullptr)
 		return false;
-	if (format.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
-		return true;
 	const bool audio = stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
 	if (audio && stream.codecpar->sample_rate <= 0)
 		return false;
+	// Durations FFmpeg made up from a bit rate are no better than a count: counted before
+	// the estimate.
+	const bool madeUp = format.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
 	for (const Way& way : *ways) {
 		if (way.source == Source::None || !Applies(way, stream.codecpar->codec_id))
 			continue;
 		if (way.source == Source::Packets)
 			return true;
 		if (way.source == Source::Duration)
-			return false;
+			return madeUp;
 		const auto length = audio ? AudioLengthFrom(way.source, format, stream, extent)
 			: VideoLengthFrom(way.source, container, format, stream);
 		if (length)
 			return false;
 	}
-	return false;
+	return madeUp;
 }
 
 TrackLength MeasureTrack(const AVFormatContext& format, const AVStream& stream,
 	const FileExtent& extent, const std::optional<CountedLength>& counted)
 {
 	const AVCodecParameters& codec = *stream.codecpar;
-	if (counted) {
-		const bool audio = codec.codec_type == AVMEDIA_TYPE_AUDIO;
-		const E rate = audio ? (codec.sample_rate > 0 ? E::Exact : E::Unknown)
-			: (StatedFrameRate(stream).num > 0 ? E::Exact : E::Unknown);
-		return {counted->frames, counted->duration, {E::Counted, E::Counted, rate}};
-	}
+	const Container& container = ContainerFor(format.iformat->name);
 	const bigtime_t duration = DurationOf(format, stream);
+	if (counted) {
+		if (codec.codec_type == AVMEDIA_TYPE_AUDIO)
+			return {counted->frames, counted->duration, {E::Counted, E::Counted, E::Exact}};
+		const AVRational rate = StatedFrameRate(stream);
+		const E rateExactness = counted->rateCounted ? E::Counted : rate.num > 0 ? E::Exact : E::Unknown;
+		if (counted->duration > 0 || counted->frames <= 0)
+			return {counted->frames, counted->duration, {E::Counted, E::Counted, rateExactness}};
+		// Frames without timing of their own (a single one, or no timestamps): the track's
+		// duration is the container's, else the frames over the rate.
+		if (duration > 0)
+			return {counted->frames, duration,
+				{E::Counted, VideoDurationExactness(container.videoDuration, duration), rateExactness}};
+		if (rate.num > 0)
+			return {counted->frames, av_rescale(counted->frames, static_cast<int64>(rate.den) * 1'000'000, rate.num),
+				{E::Counted, E::Counted, rateExactness}};
+		return {counted->frames, 0, {E::Counted, E::Unknown, rateExactness}};
+	}
 	switch (codec.codec_type) {
 		case AVMEDIA_TYPE_AUDIO:
 			if (codec.sample_rate <= 0)
@@ -346,16 +385,23 @@ TrackLength MeasureTrack(const AVFormatContext& format, const AVStream& stream,
 			break;
 		default: {
 			// Subtitles and data: their duration is as exact as the container's video ones.
-			const E told = VideoDurationExactness(ContainerFor(format.iformat->name).videoDuration, duration);
+			const E told = VideoDurationExactness(container.videoDuration, duration);
 			return {stream.nb_frames > 0 ? stream.nb_frames : 0, duration,
 				{stream.nb_frames > 0 ? E::Exact : E::Unknown, told == E::Unknown ? Estimate(duration) : told,
 					E::Unknown}};
 		}
 	}
-	if (const auto length = UncountedLength(format, stream, extent))
-		return *length;
-	// A container whose ways end without an estimate still has its duration.
 	const bool audio = codec.codec_type == AVMEDIA_TYPE_AUDIO;
-	return *(audio ? AudioLengthFrom(Source::Duration, format, stream, extent)
-		: VideoLengthFrom(Source::Duration, ContainerFor(format.iformat->name), format, stream));
+	TrackLength length = UncountedLength(format, stream, extent)
+		.value_or(*(audio ? AudioLengthFrom(Source::Duration, format, stream, extent)
+			: VideoLengthFrom(Source::Duration, container, format, stream)));
+	// A track with a frame count and a rate has a duration: where the container's is missing,
+	// or is by its design the frames over the rate.
+	const AVRational rate = StatedFrameRate(stream);
+	if (!audio && length.frames > 0 && rate.num > 0
+		&& (length.duration <= 0 || container.videoDuration == DurationSource::LengthOverRate)) {
+		length.duration = av_rescale(length.frames, static_cast<int64>(rate.den) * 1'000'000, rate.num);
+		length.exactness.duration = length.exactness.length;
+	}
+	return length;
 }

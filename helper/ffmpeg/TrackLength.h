@@ -14,18 +14,13 @@
 #include "media/Exactness.h"
 
 #include "ffmpeg/FFmpegOwners.h"
+#include "ffmpeg/MediaInput.h"
 #include "ffmpeg/PacketScan.h"
 
 struct TrackLength {
 	int64 frames = 0;
 	bigtime_t duration = 0;  // microseconds
 	TrackExactness exactness;
-};
-
-// Where the file's bytes lie: its size, and the end of the header FFmpeg read.
-struct FileExtent {
-	int64 size = 0;
-	int64 headerEnd = 0;
 };
 
 // Whether the stream's length must be counted: no way of its container before the count
