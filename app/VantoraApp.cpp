@@ -1,8 +1,8 @@
-#include "VantoraApp.h"
+#include "app/VantoraApp.h"
 
-#include "MessageCodes.h"
-#include "VantoraAboutBox.h"
-#include "VantoraWindow.h"
+#include "ui/MessageCodes.h"
+#include "ui/VantoraAboutBox.h"
+#include "ui/VantoraWindow.h"
 #include "kit/AppDefs.h"
 #include "kit/Message.h"
 #include "kit/Window.h"

@@ -2,8 +2,8 @@
 // It opens no documents given at launch; --help and --version answer without a window.
 #include <cstdio>
 
-#include "CommandLine.h"
-#include "VantoraMain.h"
+#include "app/CommandLine.h"
+#include "app/VantoraMain.h"
 
 int main(int argc, char** argv)
 {

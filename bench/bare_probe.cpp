@@ -17,7 +17,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include "media/ffmpeg/MediaInput.h"
+#include "ffmpeg/MediaInput.h"
 
 namespace {
 

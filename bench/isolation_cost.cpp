@@ -11,9 +11,10 @@
 #include <mutex>
 #include <string>
 
-#include "FileReport.h"
+#include "report/FileReport.h"
 #include "kit/Entry.h"
 #include "media/IsolatedReader.h"
+#include "ffmpeg/FFmpegReader.h"
 #include "media/MediaReader.h"
 
 int main(int argc, char** argv)

@@ -37,8 +37,8 @@
 #include <string>
 #include <vector>
 
-#include "MessageCodes.h"
-#include "VantoraMain.h"
+#include "ui/MessageCodes.h"
+#include "app/VantoraMain.h"
 #include "app_windows.h"
 #include "display/NativeWindow.h"
 #include "display/QtDisplay.h"
@@ -48,6 +48,7 @@
 #include "kit/Entry.h"
 #include "kit/Messenger.h"
 #include "kit/Window.h"
+#include "ffmpeg/FFmpegReader.h"
 #include "media/MediaReader.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "AllocationCounter.h"
-#include "FileReport.h"
-#include "VantoraView.h"
+#include "report/FileReport.h"
+#include "report/VantoraView.h"
 
 namespace {
 

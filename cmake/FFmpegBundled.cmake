@@ -23,7 +23,7 @@ find_package(Threads REQUIRED)
 # Demuxers left out of the build. They read other files or the network by design
 # (playlists, manifests, lists, image sequences found by pattern, session descriptions,
 # scripts), or take any text for media. The reader refuses them at run time as well
-# (platform/media/ffmpeg/MediaInput.cpp).
+# (helper/ffmpeg/MediaInput.cpp).
 set(_ffmpeg_left_out_demuxers
   hls dash concat imf webm_dash_manifest vobsub
   image2 image2pipe image2_alias_pix image2_brender_pix

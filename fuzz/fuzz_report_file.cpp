@@ -14,7 +14,8 @@
 #include <string_view>
 #include <utility>
 
-#include "FileReport.h"
+#include "report/FileReport.h"
+#include "ffmpeg/FFmpegReader.h"
 #include "media/MediaReader.h"
 #include "printable_check.h"
 

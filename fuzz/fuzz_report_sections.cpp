@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "FileReport.h"
-#include "VantoraView.h"
+#include "report/FileReport.h"
+#include "report/VantoraView.h"
 #include "report_scripted_media.h"
 
 class VantoraViewProbe {

@@ -17,8 +17,8 @@ workers=${3:-1}
 build=${VANTORA_FUZZ_BUILD:-$root/build-fuzz}
 
 case "$target" in
-  fuzz_report_file | fuzz_report_sections | fuzz_probe_answer) ;;
-  *) echo "run.sh: unknown target '$target' (fuzz_report_file, fuzz_report_sections, fuzz_probe_answer)" >&2; exit 2 ;;
+  fuzz_report_file | fuzz_report_sections | fuzz_wire_answer) ;;
+  *) echo "run.sh: unknown target '$target' (fuzz_report_file, fuzz_report_sections, fuzz_wire_answer)" >&2; exit 2 ;;
 esac
 
 # The "fuzz" preset (CMakePresets.json), into $build.

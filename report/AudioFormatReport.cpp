@@ -1,7 +1,7 @@
 // The audio records: raw audio, encoded audio and the parts they share.
-#include "NameTable.h"
-#include "PrefixScope.h"
-#include "VantoraView.h"
+#include "report/NameTable.h"
+#include "report/PrefixScope.h"
+#include "report/VantoraView.h"
 
 void VantoraView::PrintMediaMultiAudioFormat(const media_multi_audio_format& format)
 {

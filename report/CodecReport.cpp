@@ -1,7 +1,7 @@
 // The codec behind a track.
-#include "BoundedText.h"
-#include "PrefixScope.h"
-#include "VantoraView.h"
+#include "report/BoundedText.h"
+#include "report/PrefixScope.h"
+#include "report/VantoraView.h"
 
 void VantoraView::PrintMediaCodecInfo(const media_codec_info& info)
 {

@@ -1,8 +1,8 @@
 // The file format that reads a file: capabilities, family, version and its names.
-#include "BoundedText.h"
-#include "NameTable.h"
-#include "PrefixScope.h"
-#include "VantoraView.h"
+#include "report/BoundedText.h"
+#include "report/NameTable.h"
+#include "report/PrefixScope.h"
+#include "report/VantoraView.h"
 
 void VantoraView::PrintMediaFileFormat(const media_file_format& format)
 {

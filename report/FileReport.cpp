@@ -1,8 +1,8 @@
-#include "FileReport.h"
+#include "report/FileReport.h"
 
 #include <memory>
 
-#include "VantoraView.h"
+#include "report/VantoraView.h"
 #include "kit/Entry.h"
 #include "kit/GraphicsDefs.h"
 #include "kit/Message.h"

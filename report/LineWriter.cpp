@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "VantoraView.h"
+#include "report/VantoraView.h"
 #include "kit/PrintableText.h"
 
 namespace {

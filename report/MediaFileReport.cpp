@@ -1,7 +1,7 @@
 // The file section: copyright, track count, file format, then each track's section.
 #include <cstring>
 
-#include "VantoraView.h"
+#include "report/VantoraView.h"
 #include "media/MediaFile.h"
 #include "media/MediaTrack.h"
 

@@ -1,7 +1,7 @@
 // The media format section: type, require and deny flags, then the type's own record.
-#include "NameTable.h"
-#include "PrefixScope.h"
-#include "VantoraView.h"
+#include "report/NameTable.h"
+#include "report/PrefixScope.h"
+#include "report/VantoraView.h"
 
 void VantoraView::PrintMediaFormat(const media_format& format)
 {

@@ -1,8 +1,8 @@
 // The track section: length, duration, the encoded and decoded formats, and the codec.
 #include <cstring>
 
-#include "PrefixScope.h"
-#include "VantoraView.h"
+#include "report/PrefixScope.h"
+#include "report/VantoraView.h"
 #include "media/MediaTrack.h"
 
 void VantoraView::PrintMediaTrack(BMediaTrack* track)

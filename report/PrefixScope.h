@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "VantoraView.h"
+#include "report/VantoraView.h"
 
 class VantoraView::PrefixScope {
 public:

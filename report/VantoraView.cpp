@@ -1,4 +1,4 @@
-#include "VantoraView.h"
+#include "report/VantoraView.h"
 
 #include <memory>
 

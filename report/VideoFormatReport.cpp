@@ -1,7 +1,7 @@
 // The video records: raw video, encoded video and the display layout.
-#include "NameTable.h"
-#include "PrefixScope.h"
-#include "VantoraView.h"
+#include "report/NameTable.h"
+#include "report/PrefixScope.h"
+#include "report/VantoraView.h"
 
 void VantoraView::PrintMediaRawVideoFormat(const media_raw_video_format& format)
 {

@@ -42,7 +42,7 @@ run_suite "report and media tests with the system's FFmpeg" system
 
 # Each fuzz target for a bounded time (clang, libFuzzer, ASan and UBSan, in build-fuzz); a
 # crash, leak or hang fails the run. A longer run: fuzz/run.sh TARGET SECONDS [WORKERS].
-for target in fuzz_report_file fuzz_report_sections fuzz_probe_answer; do
+for target in fuzz_report_file fuzz_report_sections fuzz_wire_answer; do
   VANTORA_FUZZ_SEED=${VANTORA_FUZZ_SEED:-1} "$root/fuzz/run.sh" "$target" "${VANTORA_FUZZ_SECONDS:-60}" || status=1
 done
 

@@ -1,8 +1,8 @@
-#include "VantoraAboutBox.h"
+#include "ui/VantoraAboutBox.h"
 
 #include <string>
 
-#include "MessageCodes.h"
+#include "ui/MessageCodes.h"
 #include "VantoraVersion.h"
 #include "kit/AppDefs.h"
 #include "kit/Application.h"

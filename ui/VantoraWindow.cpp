@@ -1,7 +1,7 @@
-#include "VantoraWindow.h"
+#include "ui/VantoraWindow.h"
 
-#include "MessageCodes.h"
-#include "VantoraView.h"
+#include "ui/MessageCodes.h"
+#include "report/VantoraView.h"
 #include "kit/AppDefs.h"
 #include "kit/Application.h"
 #include "kit/Menu.h"

@@ -3,11 +3,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -20,8 +18,9 @@
 #include "kit/Interruptible.h"
 #include "media/FileOpening.h"
 #include "media/MediaRecords.h"
-#include "media/ProbeHelper.h"
-#include "media/ProbeMessages.h"
+#include "media/HelperProcess.h"
+#include "wire/Channel.h"
+#include "wire/Messages.h"
 #include "media/ReaderStatus.h"
 
 #ifndef VANTORA_HELPER_FROM_BIN
@@ -34,12 +33,11 @@ using Clock = std::chrono::steady_clock;
 
 // A kept helper is retired before its CPU limit could cut a report short.
 constexpr int32 kReportsPerHelper = 256;
-constexpr Clock::duration kBusyPerHelper = std::chrono::seconds(probe::kCpuSecondsLimit / 2);
+constexpr Clock::duration kBusyPerHelper = std::chrono::seconds(wire::kCpuSecondsLimit / 2);
 // A helper that ended by itself has closed its socket; its exit follows within moments.
 constexpr std::chrono::milliseconds kExitGrace{1000};
 
-// What stopped an exchange with the helper.
-enum class Step { Done, TimedOut, Cancelled, Closed, Malformed, Failed };
+using wire::Outcome;
 
 // A failed report: its status and the words that say why.
 struct Failure {
@@ -51,12 +49,12 @@ std::string Describe(const HelperEnding& ending)
 {
 	if (ending.exited) {
 		switch (ending.code) {
-			case probe::kExitNoSandbox:
+			case wire::kExitNoSandbox:
 				return "parser could not enter its sandbox";
-			case probe::kExitOutOfMemory:
+			case wire::kExitOutOfMemory:
 				return "parser ran out of memory (limit "
-					+ std::to_string(probe::kAddressSpaceLimit >> 20) + " MB)";
-			case probe::kExitBadRequest:
+					+ std::to_string(wire::kAddressSpaceLimit >> 20) + " MB)";
+			case wire::kExitBadRequest:
 				return "parser could not read its request";
 			default:
 				return "parser stopped without answering (exit status " + std::to_string(ending.code) + ")";
@@ -81,78 +79,6 @@ std::string& DefaultHelper()
 	return path;
 }
 
-Step WaitReadable(int fd, int cancel, Clock::time_point deadline)
-{
-	pollfd fds[2] = {{fd, POLLIN, 0}, {cancel, POLLIN, 0}};
-	for (;;) {
-		const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-		if (left.count() <= 0)
-			return Step::TimedOut;
-		const int ready = poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
-		if (ready < 0 && errno != EINTR)
-			return Step::Failed;
-		if (ready <= 0)
-			continue;
-		if (fds[1].revents != 0)
-			return Step::Cancelled;
-		if (fds[0].revents != 0)
-			return Step::Done;
-	}
-}
-
-Step ReadExactly(int fd, uint8* out, size_t size, int cancel, Clock::time_point deadline)
-{
-	size_t got = 0;
-	while (got < size) {
-		if (const Step step = WaitReadable(fd, cancel, deadline); step != Step::Done)
-			return step;
-		const ssize_t count = recv(fd, out + got, size - got, MSG_DONTWAIT);
-		if (count == 0)
-			return Step::Closed;
-		if (count < 0) {
-			if (errno == EAGAIN || errno == EINTR)
-				continue;
-			return errno == ECONNRESET ? Step::Closed : Step::Failed;
-		}
-		got += static_cast<size_t>(count);
-	}
-	return Step::Done;
-}
-
-// One whole message of `kind` into `message`, header included.
-Step ReadMessage(int fd, probe::Kind kind, std::vector<uint8>* message, int cancel,
-	Clock::time_point deadline)
-{
-	message->assign(probe::kHeaderSize, 0);
-	if (const Step step = ReadExactly(fd, message->data(), probe::kHeaderSize, cancel, deadline);
-		step != Step::Done)
-		return step;
-	const auto length = probe::BodyLength(*message, kind);
-	if (!length)
-		return Step::Malformed;
-	message->resize(probe::kHeaderSize + *length);
-	return ReadExactly(fd, message->data() + probe::kHeaderSize, *length, cancel, deadline);
-}
-
-bool SendRequest(int socket, const probe::Request& request, int fd)
-{
-	const std::string bytes = probe::EncodeRequest(request);
-	iovec data{const_cast<char*>(bytes.data()), bytes.size()};
-	alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-	msghdr message{};
-	message.msg_iov = &data;
-	message.msg_iovlen = 1;
-	message.msg_control = control;
-	message.msg_controllen = sizeof(control);
-	cmsghdr* header = CMSG_FIRSTHDR(&message);
-	header->cmsg_level = SOL_SOCKET;
-	header->cmsg_type = SCM_RIGHTS;
-	header->cmsg_len = CMSG_LEN(sizeof(int));
-	std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
-	// Small, and sent to a helper with nothing queued: it never has to wait.
-	return sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(bytes.size());
-}
-
 // The kept helpers of one factory.
 class HelperPool {
 public:
@@ -161,7 +87,7 @@ public:
 
 	void EndIdle()
 	{
-		std::vector<std::unique_ptr<ProbeHelper>> idle;
+		std::vector<std::unique_ptr<HelperProcess>> idle;
 		{
 			std::lock_guard guard(fMutex);
 			idle.swap(fIdle);
@@ -185,10 +111,10 @@ public:
 	}
 
 	// A kept helper that is still waiting quietly, or null.
-	std::unique_ptr<ProbeHelper> TakeIdle()
+	std::unique_ptr<HelperProcess> TakeIdle()
 	{
 		for (;;) {
-			std::unique_ptr<ProbeHelper> helper;
+			std::unique_ptr<HelperProcess> helper;
 			{
 				std::lock_guard guard(fMutex);
 				if (fIdle.empty())
@@ -204,7 +130,7 @@ public:
 		}
 	}
 
-	void Keep(std::unique_ptr<ProbeHelper> helper)
+	void Keep(std::unique_ptr<HelperProcess> helper)
 	{
 		if (helper->reports < kReportsPerHelper && helper->busy < kBusyPerHelper) {
 			std::lock_guard guard(fMutex);
@@ -217,7 +143,7 @@ public:
 	}
 
 	// Kills and reaps `helper`, and tells the options' observer how it went.
-	void End(std::unique_ptr<ProbeHelper> helper, const std::string& failure)
+	void End(std::unique_ptr<HelperProcess> helper, const std::string& failure)
 	{
 		helper->Kill();
 		const auto ending = helper->Reap(std::chrono::milliseconds(100));
@@ -228,7 +154,7 @@ public:
 private:
 	const IsolatedReaderOptions fOptions;
 	std::mutex fMutex;
-	std::vector<std::unique_ptr<ProbeHelper>> fIdle;
+	std::vector<std::unique_ptr<HelperProcess>> fIdle;
 };
 
 class IsolatedReader : public MediaReader {
@@ -279,7 +205,7 @@ private:
 		}
 		// The helper is there, confined, before the file is opened: from then on nothing
 		// but that file is opened.
-		std::unique_ptr<ProbeHelper> helper = fPool->TakeIdle();
+		std::unique_ptr<HelperProcess> helper = fPool->TakeIdle();
 		if (!helper) {
 			helper = StartHelper(cancel, deadline);
 			if (!helper)
@@ -293,22 +219,24 @@ private:
 			return;
 		}
 		const auto started = Clock::now();
-		const probe::Request request{probe::RequestName(ref.path).value_or("media"), file.size};
-		if (!SendRequest(helper->Socket(), request, file.fd.Get())) {
-			GiveUp(std::move(helper), Step::Closed);
+		const wire::Request request{wire::RequestName(ref.path).value_or("media"), file.size};
+		const wire::Wait wait{deadline, cancel};
+		if (const Outcome sent = wire::Send(helper->Socket(), wire::EncodeRequest(request), file.fd.Get(), wait);
+			sent != Outcome::Done) {
+			GiveUp(std::move(helper), sent);
 			return;
 		}
 		file.fd.Reset();
 
 		std::vector<uint8> message;
-		const Step step = ReadMessage(helper->Socket(), probe::Kind::Answer, &message, cancel, deadline);
-		if (step != Step::Done) {
-			GiveUp(std::move(helper), step);
+		if (const Outcome got = wire::Receive(helper->Socket(), wire::Kind::Answer, &message, nullptr, wait);
+			got != Outcome::Done) {
+			GiveUp(std::move(helper), got);
 			return;
 		}
-		std::optional<MediaRecords> records = probe::DecodeAnswer(message);
+		std::optional<MediaRecords> records = wire::DecodeAnswer(message);
 		if (!records) {
-			GiveUp(std::move(helper), Step::Malformed);
+			GiveUp(std::move(helper), Outcome::Malformed);
 			return;
 		}
 		fStatus = records->init;
@@ -318,47 +246,49 @@ private:
 		fPool->Keep(std::move(helper));
 	}
 
-	std::unique_ptr<ProbeHelper> StartHelper(int cancel, Clock::time_point deadline)
+	std::unique_ptr<HelperProcess> StartHelper(int cancel, Clock::time_point deadline)
 	{
 		const std::string program = fPool->Program();
 		int error = 0;
-		auto helper = ProbeHelper::Start(program, &error);
+		auto helper = HelperProcess::Start(program, &error);
 		if (!helper) {
 			Fail({kStatusParserFailed,
 				"cannot start the parser " + program + " (" + std::strerror(error) + ")"});
 			return nullptr;
 		}
 		std::vector<uint8> ready;
-		const Step step = ReadMessage(helper->Socket(), probe::Kind::Ready, &ready, cancel, deadline);
-		if (step != Step::Done) {
-			GiveUp(std::move(helper), step);
+		if (const Outcome got = wire::Receive(helper->Socket(), wire::Kind::Ready, &ready, nullptr,
+				wire::Wait{deadline, cancel});
+			got != Outcome::Done) {
+			GiveUp(std::move(helper), got);
 			return nullptr;
 		}
 		return helper;
 	}
 
 	// Ends a helper that cannot be used any more, and says why the report failed.
-	void GiveUp(std::unique_ptr<ProbeHelper> helper, Step step)
+	void GiveUp(std::unique_ptr<HelperProcess> helper, Outcome outcome)
 	{
 		Failure failure{kStatusParserFailed, {}};
-		switch (step) {
-			case Step::TimedOut:
+		switch (outcome) {
+			case Outcome::TimedOut:
 				failure = {kStatusTimedOut, "timed out"};
 				break;
-			case Step::Cancelled:
+			case Outcome::Cancelled:
 				failure = {kStatusCancelled, "cancelled"};
 				break;
-			case Step::Malformed:
+			case Outcome::Malformed:
 				failure = {kStatusBadAnswer, "malformed answer from the parser"};
 				break;
-			case Step::Closed: {
+			case Outcome::Closed:
+			case Outcome::Cut: {
 				// It ended by itself: how it ended is the reason.
 				const auto ending = helper->Reap(kExitGrace);
 				failure.reason = ending ? Describe(*ending) : "parser stopped answering";
 				break;
 			}
-			case Step::Failed:
-			case Step::Done:
+			case Outcome::Failed:
+			case Outcome::Done:
 				failure.reason = std::string("lost the parser's channel (") + std::strerror(errno) + ")";
 				break;
 		}
@@ -409,13 +339,12 @@ void PrestartHelper()
 {
 	std::thread([pool = DefaultPool()] {
 		int error = 0;
-		auto helper = ProbeHelper::Start(pool->Program(), &error);
+		auto helper = HelperProcess::Start(pool->Program(), &error);
 		if (!helper)
 			return;  // the first report will say why
 		std::vector<uint8> ready;
-		const UniqueFd never(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-		if (ReadMessage(helper->Socket(), probe::Kind::Ready, &ready, never.Get(),
-				Clock::now() + kAnswerDeadline) == Step::Done)
+		if (wire::Receive(helper->Socket(), wire::Kind::Ready, &ready, nullptr,
+				wire::Wait{Clock::now() + kAnswerDeadline}) == Outcome::Done)
 			pool->Keep(std::move(helper));
 	}).detach();
 }

@@ -1,8 +1,8 @@
 // The isolated reader: the caller's side of parsing in a sandbox. For each file it opens
 // the file itself (FileOpening.h), hands the descriptor to a parsing helper process
-// (tools/vantora-probe), waits for its answer until a wall-clock deadline, kills the helper
+// (helper), waits for its answer until a wall-clock deadline, kills the helper
 // when the deadline passes or the window closes (BInterruptible), checks the answer strictly
-// (ProbeMessages.h) and replays it. A helper that answered well is kept for the next file;
+// (wire/Messages.h) and replays it. A helper that answered well is kept for the next file;
 // one that crashed, was killed, passed the deadline or answered badly is never used again.
 // A reader is made and used on one thread; a factory may be called from any thread.
 #pragma once
@@ -38,7 +38,7 @@ struct IsolatedReaderOptions {
 // the last copy of the factory and the last reader it made.
 MediaReaderFactory MakeIsolatedReaderFactory(IsolatedReaderOptions options);
 
-// The helper that the default reader starts: `../libexec/vantora/vantora-probe` from the
+// The helper that the default reader starts: `../libexec/vantora/vantora-helper` from the
 // running program's own directory (as installed, and in the build tree).
 std::string InstalledHelperPath();
 // Starts a helper for the default reader on a thread of its own and returns at once, so

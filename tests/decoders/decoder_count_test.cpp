@@ -14,11 +14,12 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "FileReport.h"
+#include "report/FileReport.h"
 #include "kit/Entry.h"
 #include "media/FileOpening.h"
+#include "ffmpeg/FFmpegReader.h"
 #include "media/MediaReader.h"
-#include "media/ffmpeg/MediaInput.h"
+#include "ffmpeg/MediaInput.h"
 
 std::atomic<int> gDecoderOpens{0};
 

@@ -5,8 +5,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "MessageCodes.h"
-#include "VantoraAboutBox.h"
+#include "ui/MessageCodes.h"
+#include "ui/VantoraAboutBox.h"
 #include "app_test_support.h"
 #include "kit/AppDefs.h"
 #include "kit/Button.h"

@@ -2,8 +2,8 @@
 // and the quit when it reaches zero.
 #include <QWidget>
 
-#include "MessageCodes.h"
-#include "VantoraMain.h"
+#include "ui/MessageCodes.h"
+#include "app/VantoraMain.h"
 #include "app_test_support.h"
 #include "kit/AppDefs.h"
 

@@ -2,7 +2,7 @@
 // the first window: it runs once, when that window has been painted, and never again.
 #include <QApplication>
 
-#include "MessageCodes.h"
+#include "ui/MessageCodes.h"
 #include "app_test_support.h"
 
 namespace {

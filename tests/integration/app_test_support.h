@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "VantoraApp.h"
+#include "app/VantoraApp.h"
 #include "app_windows.h"
 #include "display/NativeWindow.h"
 #include "display/QtDisplay.h"

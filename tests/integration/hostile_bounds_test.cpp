@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "FileReport.h"
+#include "report/FileReport.h"
 #include "hostile_support.h"
 #include "media/IsolatedReader.h"
-#include "media/ProbeMessages.h"
+#include "wire/Messages.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ TEST_P(Bounded, AnswersInTimeWithTheHelperUnderItsLimit)
 #ifdef VANTORA_SANITIZED
 	GTEST_SKIP() << "sanitizer builds cannot limit the helper's address space";
 #else
-	EXPECT_LT(runs[0].peakKilobytes * 1024, static_cast<long>(probe::kAddressSpaceLimit));
+	EXPECT_LT(runs[0].peakKilobytes * 1024, static_cast<long>(wire::kAddressSpaceLimit));
 #endif
 }
 

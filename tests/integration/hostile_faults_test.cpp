@@ -20,9 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "FileReport.h"
+#include "report/FileReport.h"
 #include "hostile_support.h"
 #include "kit/Entry.h"
+#include "ffmpeg/FFmpegReader.h"
 #include "media/MediaReader.h"
 #include "media_support.h"
 

@@ -227,7 +227,7 @@ TEST_F(Traced, HelperOpensNothingOnAnyFixture)
 		calls, paths);
 	// The helper ran, started by the reporter.
 	EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
-		[&](const TracedCall& call) { return call.name == "execve" && call.path.ends_with("vantora-probe"); }));
+		[&](const TracedCall& call) { return call.name == "execve" && call.path.ends_with("vantora-helper"); }));
 }
 
 struct NamingFile {

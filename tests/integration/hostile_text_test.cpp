@@ -17,8 +17,9 @@ extern "C" {
 }
 
 #include "../unit/printable_check.h"
-#include "FileReport.h"
+#include "report/FileReport.h"
 #include "kit/Entry.h"
+#include "ffmpeg/FFmpegReader.h"
 #include "media/MediaReader.h"
 #include "hostile_support.h"
 #include "media_support.h"

@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "FileReport.h"
+#include "report/FileReport.h"
 #include "kit/Entry.h"
 #include "media/IsolatedReader.h"
+#include "ffmpeg/FFmpegReader.h"
 #include "media/MediaReader.h"
 #include "media/ReaderStatus.h"
 #include "hostile_support.h"
@@ -196,10 +197,10 @@ INSTANTIATE_TEST_SUITE_P(Ways, MisbehavingHelper, ::testing::ValuesIn(kMisbehavi
 
 TEST(HelperMissing, IsNotAValidMediaFileSayingWhichProgram)
 {
-	Isolated isolated({"/nonexistent/vantora-probe", kShortDeadline, 2, {}});
+	Isolated isolated({"/nonexistent/vantora-helper", kShortDeadline, 2, {}});
 	const FileReport report = MakeFileReport(media_test::Fixture("wav-s16-stereo-44100.wav"));
 	EXPECT_EQ(report.text, "Not a valid media file\n");
-	EXPECT_EQ(report.failure, "cannot start the parser /nonexistent/vantora-probe (No such file or directory)");
+	EXPECT_EQ(report.failure, "cannot start the parser /nonexistent/vantora-helper (No such file or directory)");
 }
 
 // The real helper past a short deadline is killed, and the next file gets a fresh one.

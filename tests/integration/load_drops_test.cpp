@@ -2,7 +2,7 @@
 // the window shows, under the last file's name.
 #include "load_support.h"
 
-#include "FileReport.h"
+#include "report/FileReport.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Quitting while reports run: the idle windows and the About box close at once, each
 // reporting window right after the work at hand, its parse cut short, and Run (and the
 // program's main path) returns.
-#include "VantoraMain.h"
+#include "app/VantoraMain.h"
 #include "load_support.h"
 #include "kit/AppDefs.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "MessageCodes.h"
+#include "ui/MessageCodes.h"
 #include "app_test_support.h"
 #include "kit/Entry.h"
 #include "media/MediaReader.h"

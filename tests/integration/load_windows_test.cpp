@@ -3,7 +3,7 @@
 // reports close once those are done, and are counted.
 #include "load_support.h"
 
-#include "FileReport.h"
+#include "report/FileReport.h"
 #include "kit/AppDefs.h"
 
 namespace {

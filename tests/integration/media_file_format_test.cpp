@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "media/FileOpening.h"
-#include "media/ffmpeg/MediaInput.h"
+#include "ffmpeg/MediaInput.h"
 #include "media_support.h"
 
 namespace {

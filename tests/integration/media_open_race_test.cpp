@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "FileReport.h"
+#include "report/FileReport.h"
 #include "media/FileOpening.h"
 #include "media/ReaderStatus.h"
 #include "media_support.h"

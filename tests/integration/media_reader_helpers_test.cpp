@@ -16,10 +16,10 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-#include "media/ffmpeg/ErrorMapping.h"
-#include "media/ffmpeg/FileFormatInfo.h"
-#include "media/ffmpeg/TextNumber.h"
-#include "media/ffmpeg/TextSideFile.h"
+#include "ffmpeg/ErrorMapping.h"
+#include "ffmpeg/FileFormatInfo.h"
+#include "ffmpeg/TextNumber.h"
+#include "ffmpeg/TextSideFile.h"
 #include "media/RecordText.h"
 
 namespace {

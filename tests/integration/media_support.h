@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "FileReport.h"
+#include "report/FileReport.h"
 
 namespace media_test {
 

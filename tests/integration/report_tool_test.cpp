@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "FileReport.h"
+#include "report/FileReport.h"
 
 namespace {
 

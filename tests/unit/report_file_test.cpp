@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FileReport.h"
+#include "report/FileReport.h"
 #include "kit/GraphicsDefs.h"
 #include "kit/Message.h"
 #include "kit/Window.h"

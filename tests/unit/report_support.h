@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "VantoraView.h"
+#include "report/VantoraView.h"
 
 class VantoraViewProbe {
 public:

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "VantoraView.h"
+#include "report/VantoraView.h"
 #include "kit/GraphicsDefs.h"
 #include "kit/Window.h"
 

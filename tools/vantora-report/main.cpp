@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FileReport.h"
+#include "report/FileReport.h"
 #include "kit/PrintableText.h"
 #include "media/IsolatedReader.h"
 

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "media/ProbeMessages.h"
+#include "wire/Messages.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void Send(const std::string& bytes)
 {
 	size_t done = 0;
 	while (done < bytes.size()) {
-		const ssize_t count = write(probe::kChannel, bytes.data() + done, bytes.size() - done);
+		const ssize_t count = write(wire::kChannel, bytes.data() + done, bytes.size() - done);
 		if (count <= 0)
 			_exit(1);
 		done += static_cast<size_t>(count);
@@ -33,7 +33,7 @@ void Send(const std::string& bytes)
 void AwaitRequest()
 {
 	char buffer[512];
-	if (read(probe::kChannel, buffer, sizeof(buffer)) <= 0)
+	if (read(wire::kChannel, buffer, sizeof(buffer)) <= 0)
 		_exit(0);
 }
 
@@ -50,7 +50,7 @@ int main()
 	const std::string way = MISBEHAVIOUR;
 	if (way == "silent")
 		Forever();
-	Send(probe::EncodeReady());
+	Send(wire::EncodeReady());
 	AwaitRequest();
 	if (way == "crash") {
 		// As a crash in the real helper ends it, sanitizers or not.
@@ -63,16 +63,16 @@ int main()
 		Send(std::string(4096, '\x5a'));
 		Forever();
 	}
-	const std::string valid = probe::EncodeAnswer(MediaRecords{B_OK, std::nullopt, 1, B_OK, {}, {TrackRecords{}}, B_OK});
+	const std::string valid = wire::EncodeAnswer(MediaRecords{B_OK, std::nullopt, 1, B_OK, {}, {TrackRecords{}}, B_OK});
 	if (way == "truncated") {
-		Send(valid.substr(0, probe::kHeaderSize) + std::string(3, '\0'));
+		Send(valid.substr(0, wire::kHeaderSize) + std::string(3, '\0'));
 		_exit(0);
 	}
 	if (way == "lying") {
 		// The answer of a file with one track, its count raised past any file's.
 		std::string answer = valid;
-		const int32_t tracks = probe::kMaxTracks + 1;
-		std::memcpy(answer.data() + probe::kHeaderSize + 4 + 1, &tracks, sizeof(tracks));
+		const int32_t tracks = wire::kMaxTracks + 1;
+		std::memcpy(answer.data() + wire::kHeaderSize + 4 + 1, &tracks, sizeof(tracks));
 		Send(answer);
 		Forever();
 	}

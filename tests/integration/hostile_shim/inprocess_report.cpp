@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "FileReport.h"
+#include "report/FileReport.h"
+#include "ffmpeg/FFmpegReader.h"
 #include "media/MediaReader.h"
 
 int main(int argc, char** argv)

@@ -1,0 +1,71 @@
+// What the caller and the parsing helper say to each other over their socket, in the
+// byte order of the machine (both are the same build):
+//   ready    helper to caller, once its sandbox is in place: header only
+//   request  caller to helper, with the file's descriptor attached (SCM_RIGHTS): the
+//            dropped file's leaf name (for extension hints) and its size
+//   answer   helper to caller: every record of the report (MediaRecords)
+// Each message is a header (magic, version, body length) and its body. The caller trusts
+// nothing in an answer: the decoder checks the version, bounds every length and count,
+// checks every status and flag, every text field's termination, and that nothing trails.
+// Plain functions of their arguments: any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "kit/SupportDefs.h"
+#include "media/MediaRecords.h"
+
+namespace wire {
+
+constexpr uint32 kVersion = 2;
+constexpr size_t kHeaderSize = 12;
+// A report line shows some 500 bytes of it.
+constexpr size_t kMaxCopyright = 64 * 1024;
+// FFmpeg itself stops at 1000 streams.
+constexpr int32 kMaxTracks = 4096;
+constexpr size_t kMaxName = 255;
+constexpr size_t kMaxBody = 8 * 1024 * 1024;
+
+enum class Kind : uint32 { Ready, Request, Answer };
+
+// The helper's channel to the caller: its only descriptor when it starts.
+constexpr int kChannel = 3;
+
+// The helper's limits. A file whose parse needs more memory is not a media file.
+constexpr uint64 kAddressSpaceLimit = 512ull * 1024 * 1024;
+constexpr uint64 kCpuSecondsLimit = 60;  // over all the reports of a kept helper
+constexpr uint64 kDescriptorLimit = 8;
+
+// How the helper ends by itself.
+enum ExitCode : int {
+	kExitDone = 0,           // the caller closed the channel
+	kExitNoSandbox = 70,     // it could not confine itself, so it parsed nothing
+	kExitOutOfMemory = 71,   // past its address space limit
+	kExitBadRequest = 72,    // a request it could not read
+};
+
+struct Request {
+	std::string name;  // a leaf name: no '/', no NUL, at most kMaxName bytes
+	int64 size = 0;
+};
+
+// The body length that `header` announces for a message of `kind`, or nothing when the
+// header is not one of ours, not this version, or announces more than kMaxBody.
+std::optional<size_t> BodyLength(std::span<const uint8> header, Kind kind);
+
+std::string EncodeReady();
+std::string EncodeRequest(const Request& request);
+std::string EncodeAnswer(const MediaRecords& records);
+
+// The whole message, header included; nothing when anything in it is out of bounds.
+std::optional<Request> DecodeRequest(std::span<const uint8> message);
+std::optional<MediaRecords> DecodeAnswer(std::span<const uint8> message);
+
+// A name the request can carry: the leaf of `path`, or nothing when that is not one.
+std::optional<std::string> RequestName(const std::string& path);
+
+}  // namespace wire

@@ -1,0 +1,216 @@
+// The messages between the caller and the parsing helper: an answer survives the trip as
+// it was, and the caller refuses every answer with anything out of bounds in it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "media/MediaRecords.h"
+#include "wire/Messages.h"
+#include "media/RecordText.h"
+
+namespace {
+
+std::span<const uint8> Bytes(const std::string& text)
+{
+	return {reinterpret_cast<const uint8*>(text.data()), text.size()};
+}
+
+// A file with a copyright, a format, and one track of each kind the message knows: a full
+// one, one whose queries failed, one that failed its InitCheck, and a null one.
+MediaRecords SomeRecords()
+{
+	MediaRecords records;
+	records.init = B_OK;
+	records.copyright = "© 2024 Somebody";
+	records.trackCount = 4;
+	records.fileFormatStatus = B_OK;
+	records.fileFormat.capabilities = 0x25;
+	CopyRecordText(records.fileFormat.mime_type, "audio/x-wav");
+	CopyRecordText(records.fileFormat.short_name, "wav");
+	TrackRecords full;
+	full.present = true;
+	full.init = B_OK;
+	full.frames = 44100;
+	full.duration = 1000000;
+	full.exactness = {Exactness::Exact, Exactness::Counted, Exactness::Estimated};
+	full.encodedStatus = B_OK;
+	full.encoded.type = B_MEDIA_RAW_AUDIO;
+	full.encoded.u.raw_audio.frame_rate = 44100;
+	full.decodedStatus = B_OK;
+	full.decoded = full.encoded;
+	full.codecStatus = B_OK;
+	CopyRecordText(full.codec.pretty_name, "PCM signed 16-bit little-endian");
+	TrackRecords failing;
+	failing.present = true;
+	failing.init = B_OK;
+	failing.encodedStatus = ENODATA;
+	failing.decodedStatus = ENOTSUP;
+	failing.codecStatus = ENODATA;
+	TrackRecords uninitialised;
+	uninitialised.present = true;
+	uninitialised.init = EIO;
+	records.tracks = {full, failing, uninitialised, TrackRecords{}};
+	records.releaseStatus = B_OK;
+	return records;
+}
+
+TEST(WireAnswer, ComesBackAsItWasSent)
+{
+	const std::string message = wire::EncodeAnswer(SomeRecords());
+	const auto decoded = wire::DecodeAnswer(Bytes(message));
+	ASSERT_TRUE(decoded.has_value());
+	// Encoding is one-to-one: the same records give the same bytes.
+	EXPECT_EQ(wire::EncodeAnswer(*decoded), message);
+	EXPECT_EQ(decoded->copyright, SomeRecords().copyright);
+	ASSERT_EQ(decoded->tracks.size(), 4u);
+	EXPECT_EQ(decoded->tracks[0].frames, 44100);
+	EXPECT_EQ(decoded->tracks[0].exactness.length, Exactness::Exact);
+	EXPECT_EQ(decoded->tracks[0].exactness.duration, Exactness::Counted);
+	EXPECT_EQ(decoded->tracks[0].exactness.rate, Exactness::Estimated);
+	EXPECT_STREQ(decoded->tracks[0].codec.pretty_name, "PCM signed 16-bit little-endian");
+	EXPECT_EQ(decoded->tracks[1].decodedStatus, ENOTSUP);
+	EXPECT_EQ(decoded->tracks[2].init, EIO);
+	EXPECT_FALSE(decoded->tracks[3].present);
+}
+
+TEST(WireAnswer, OfAFileThatIsNotMediaIsItsStatusAlone)
+{
+	MediaRecords records;
+	records.init = EMEDIUMTYPE;
+	const auto decoded = wire::DecodeAnswer(Bytes(wire::EncodeAnswer(records)));
+	ASSERT_TRUE(decoded.has_value());
+	EXPECT_EQ(decoded->init, EMEDIUMTYPE);
+	EXPECT_TRUE(decoded->tracks.empty());
+}
+
+// Where in a valid answer each field lies: header (12), status (4), copyright flag (1),
+// its length (4) and text, track count (4), format status (4), the format.
+constexpr size_t kStatusAt = wire::kHeaderSize;
+constexpr size_t kCopyrightFlagAt = kStatusAt + 4;
+constexpr size_t kCopyrightLengthAt = kCopyrightFlagAt + 1;
+constexpr size_t kCopyrightAt = kCopyrightLengthAt + 4;
+
+size_t TrackCountAt()
+{
+	return kCopyrightAt + SomeRecords().copyright->size();
+}
+
+size_t FileFormatAt()
+{
+	return TrackCountAt() + 8;
+}
+
+// The first track: its flag (1), status (4), frames (8), duration (8), then the exactness
+// of its length, duration and rate (1 each).
+size_t FirstExactnessAt()
+{
+	return FileFormatAt() + sizeof(media_file_format) + 1 + 4 + 8 + 8;
+}
+
+template <typename T>
+void Put(std::string& message, size_t at, T value)
+{
+	std::memcpy(message.data() + at, &value, sizeof(value));
+}
+
+struct Spoiling {
+	const char* name;
+	std::function<void(std::string&)> spoil;
+};
+
+void PrintTo(const Spoiling& value, std::ostream* out)
+{
+	*out << value.name;
+}
+
+const Spoiling kSpoilings[] = {
+	{"empty", [](std::string& m) { m.clear(); }},
+	{"header only", [](std::string& m) { m.resize(wire::kHeaderSize); }},
+	{"one byte short", [](std::string& m) { m.pop_back(); }},
+	{"one byte trailing", [](std::string& m) { m.push_back('\0'); }},
+	{"other magic", [](std::string& m) { m[0] ^= 1; }},
+	{"a request's magic", [](std::string& m) { m.replace(0, 4, wire::EncodeRequest({"a.wav", 1}), 0, 4); }},
+	{"other version", [](std::string& m) { Put<uint32>(m, 4, wire::kVersion + 1); }},
+	{"length past the body", [](std::string& m) { Put<uint32>(m, 8, static_cast<uint32>(m.size())); }},
+	{"length past any body", [](std::string& m) { Put<uint32>(m, 8, 0xFFFFFFFF); }},
+	{"negative status", [](std::string& m) { Put<int32>(m, kStatusAt, -1); }},
+	{"status past every errno", [](std::string& m) { Put<int32>(m, kStatusAt, 4096); }},
+	{"copyright flag neither 0 nor 1", [](std::string& m) { m[kCopyrightFlagAt] = 2; }},
+	{"copyright longer than the message", [](std::string& m) { Put<uint32>(m, kCopyrightLengthAt, 1 << 20); }},
+	{"NUL in the copyright", [](std::string& m) { m[kCopyrightAt + 1] = '\0'; }},
+	{"negative track count", [](std::string& m) { Put<int32>(m, TrackCountAt(), -1); }},
+	{"track count past the tracks", [](std::string& m) { Put<int32>(m, TrackCountAt(), 5); }},
+	{"track count past any file's", [](std::string& m) { Put<int32>(m, TrackCountAt(), wire::kMaxTracks + 1); }},
+	{"unterminated format text",
+		[](std::string& m) {
+			const size_t at = FileFormatAt() + offsetof(media_file_format, short_name);
+			m.replace(at, sizeof(media_file_format::short_name), sizeof(media_file_format::short_name), 'x');
+		}},
+	{"exactness past the last kind", [](std::string& m) { m[FirstExactnessAt() + 2] = 4; }},
+	{"bytes after a format text's end",
+		[](std::string& m) { m[FileFormatAt() + offsetof(media_file_format, mime_type) + 40] = 'x'; }},
+};
+
+class SpoiledAnswer : public ::testing::TestWithParam<Spoiling> {};
+
+TEST_P(SpoiledAnswer, IsRefused)
+{
+	std::string message = wire::EncodeAnswer(SomeRecords());
+	ASSERT_TRUE(wire::DecodeAnswer(Bytes(message)).has_value());
+	GetParam().spoil(message);
+	EXPECT_FALSE(wire::DecodeAnswer(Bytes(message)).has_value());
+}
+
+std::string SpoilingName(const ::testing::TestParamInfo<Spoiling>& info)
+{
+	std::string name = info.param.name;
+	for (char& c : name) {
+		if (!std::isalnum(static_cast<unsigned char>(c)))
+			c = '_';
+	}
+	return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, SpoiledAnswer, ::testing::ValuesIn(kSpoilings), SpoilingName);
+
+struct NamedRequest {
+	const char* name;
+	int64 size;
+	bool accepted;
+};
+
+void PrintTo(const NamedRequest& value, std::ostream* out)
+{
+	*out << '"' << value.name << "\" of " << value.size << " bytes";
+}
+
+class Request : public ::testing::TestWithParam<NamedRequest> {};
+
+TEST_P(Request, CarriesALeafNameAndASize)
+{
+	const std::string message = wire::EncodeRequest({GetParam().name, GetParam().size});
+	const auto decoded = wire::DecodeRequest(Bytes(message));
+	EXPECT_EQ(decoded.has_value(), GetParam().accepted);
+	if (decoded) {
+		EXPECT_EQ(decoded->name, GetParam().name);
+		EXPECT_EQ(decoded->size, GetParam().size);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, Request,
+	::testing::Values(NamedRequest{"song.mp3", 4096, true}, NamedRequest{"no extension", 1, true},
+		NamedRequest{"../up.wav", 4096, false}, NamedRequest{"", 4096, false},
+		NamedRequest{"empty.wav", 0, false}, NamedRequest{"negative.wav", -1, false}));
+
+TEST(RequestName, IsTheLeafOfThePathWithinItsBound)
+{
+	EXPECT_EQ(wire::RequestName("/music/a b/song.FLAC"), "song.FLAC");
+	EXPECT_EQ(wire::RequestName("plain.wav"), "plain.wav");
+	EXPECT_EQ(wire::RequestName("/music/"), std::nullopt);
+	EXPECT_EQ(wire::RequestName("/" + std::string(wire::kMaxName + 1, 'x')), std::nullopt);
+}
+
+}  // namespace
