@@ -8,8 +8,9 @@
 
 namespace {
 
-// Enough for the header of every picture format FFmpeg reads: markers, profiles and
-// thumbnails before a JPEG's frame header, a PNG's chunks up to its first image data.
+// Enough for the headers of the usual picture files: the markers, profiles and thumbnails
+// before a JPEG's frame header, a PNG's chunks up to its first image data. A header that
+// lies further on is not found, and probing decodes the picture as before.
 constexpr int64 kHeadBytes = 1 << 20;
 
 // The decoder's request for the picture's memory: refused, which ends its work there.
