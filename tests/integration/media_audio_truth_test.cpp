@@ -82,6 +82,10 @@ const AudioTruth kAudioTruths[] = {
 		"little-endian", "short", 16, "4", 48000, 0, 1000000, 0, "flac"},
 	{"mkv-h264-flac-48000-vorbis-44100-srt.mkv", 2, false, "44100.000000", 2, "float",
 		"little-endian", "float", 0, "3", 44100, 441, 1000000, 10000, "vorbis"},
+	// A tracker module is played by libopenmpt, which renders it as stereo float at 48 kHz;
+	// its length is the song's play time.
+	{"mod-protracker-1s.mod", 0, true, "48000.000000", 2, "float", "little-endian", "float", 32,
+		"3", 48000, 0, 1000000, 0, "pcm_f32le"},
 };
 
 class AudioTruthTest : public ::testing::TestWithParam<AudioTruth> {
