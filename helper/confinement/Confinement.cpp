@@ -31,7 +31,7 @@ constexpr bool kSanitized = false;
 constexpr AllowedCall kAllowed[] = {
 	{"read", "reads the file being parsed"},
 	{"lseek", "seeks in the file being parsed"},
-	{"pread64", "reads a few header bytes of the file being parsed (a RIFX wave names its byte order)"},
+	{"pread64", "reads a few header bytes of the file being parsed (a RIFX wave's byte order, a WavPack block's channels)"},
 	{"recvmsg", "receives a request and its file's descriptor; on the channel only"},
 	{"write", "sends the answer; on the channel only"},
 	{"close", "closes each file once its answer is sent"},

@@ -191,6 +191,23 @@ TEST(DsdAudioTest, StoredRateIsTheDsdRateDecodedRateTheDecoders)
 	EXPECT_EQ(FramesOf(track), 32768 / 8);  // in the decoder's frames
 }
 
+// A WavPack block states its channel count and speaker mask; here four channels, of which
+// the first alone has a speaker (front left). FFmpeg's decoder refuses such blocks, so the
+// decoded sample format is not known, but the channels are the file's.
+TEST(WavPackChannelsTest, CountAndMaskAreTheBlocksOwn)
+{
+	const std::string track = TrackSection(ReportFile(Fixture("wv-4ch-front-left-44100.wv")), 0);
+	ASSERT_FALSE(track.empty());
+	for (const std::string& record : {kStoredEncodedAudio, kDecodedAudio}) {
+		SCOPED_TRACE(record);
+		EXPECT_EQ(NumberOf(track, record + kRawAudio + "channel count"), 4);
+		EXPECT_EQ(ValueOf(track, record + kAudioInfo + "channel mask"), "1");
+		EXPECT_EQ(ValueOf(track, record + kRawAudio + "frame rate"), "44100.000000");
+	}
+	EXPECT_EQ(FramesOf(track), 22050);
+	EXPECT_EQ(MicrosecondsOf(track), 500000);
+}
+
 // Files cut off in their samples: their headers promise a second, the files hold less.
 // What they hold is between the file's bytes less a header (under 200 bytes here) and the
 // file's bytes, in 4-byte stereo frames.

@@ -179,6 +179,58 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, VideoTruthTest, ::testing::ValuesIn(kVideoTru
 
 // The last five lines of an encoded video format: bit rates from the stream, the rest 0
 // where nothing in the file tells them.
+// Pixel aspect where neither the container nor the file states one: square for codecs whose
+// bitstream has no aspect (or, for Theora, whose 0:0 means square), unknown as stored for a
+// codec that could have stated one (H.264); decoded pictures are square either way.
+struct AspectTruth {
+	const char* file;
+	const char* stored;  // width:height as stored
+};
+
+const AspectTruth kAspectTruths[] = {
+	{"mov-rpza-64x48.mov", "1:1"},
+	{"mov-smc-64x48.mov", "1:1"},
+	{"mov-qtrle-64x48.mov", "1:1"},
+	{"avi-cinepak-64x48.avi", "1:1"},
+	{"avi-msvideo1-64x48.avi", "1:1"},
+	{"mp4-vp9-64x48.mp4", "1:1"},
+	{"theora-aspect-0x0-64x48.ogv", "1:1"},
+	{"mp4-h264-64x48-no-aspect.mp4", "0:0"},
+};
+
+TEST(PixelAspectTest, SquareWhereTheCodecStoresNoneUnknownWhereItCould)
+{
+	for (const AspectTruth& truth : kAspectTruths) {
+		SCOPED_TRACE(truth.file);
+		const std::string track = TrackSection(ReportFile(Fixture(truth.file)), 0);
+		ASSERT_FALSE(track.empty());
+		const auto aspect = [&](const std::string& record) {
+			return ValueOf(track, record + "pixel width_aspect") + ":"
+				+ ValueOf(track, record + "pixel height_aspect");
+		};
+		EXPECT_EQ(aspect(kStoredEncodedVideo), truth.stored);
+		EXPECT_EQ(aspect(kDecodedVideo), "1:1");
+		EXPECT_EQ(NumberOf(track, kStoredEncodedVideo + kDisplay + "line width"), 64);
+	}
+}
+
+// An MP4 whose media data is cut off where it begins: no frame decodes, and the report
+// still tells what the headers state (the sample description's size, the MPEG-4 video
+// object layer's progressive scan and square pixels).
+TEST(TruncatedVideoTest, HeadersStillTellSizeScanAndAspect)
+{
+	const std::string track = TrackSection(ReportFile(Fixture("truncated-media-data-mpeg4-160x120.mp4")), 0);
+	ASSERT_FALSE(track.empty());
+	for (const std::string& record : {kStoredEncodedVideo, kDecodedVideo}) {
+		SCOPED_TRACE(record);
+		EXPECT_EQ(NumberOf(track, record + kDisplay + "line width"), 160);
+		EXPECT_EQ(NumberOf(track, record + kDisplay + "line count"), 120);
+		EXPECT_EQ(NumberOf(track, record + "interlace"), 1);
+		EXPECT_EQ(NumberOf(track, record + "pixel width_aspect"), 1);
+		EXPECT_EQ(NumberOf(track, record + "pixel height_aspect"), 1);
+	}
+}
+
 TEST(EncodedVideoTest, BitRateComesFromTheStream)
 {
 	const std::string track = TrackSection(ReportFile(Fixture("mp4-h264-320x240-25-aac-44100.mp4")), 0);
