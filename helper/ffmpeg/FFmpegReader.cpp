@@ -72,6 +72,7 @@ public:
 	status_t InitCheck() const override { return B_OK; }
 	int64 CountFrames() const override { return fLength.frames; }
 	bigtime_t Duration() const override { return fLength.duration; }
+	TrackExactness ValueExactness() const override { return fLength.exactness; }
 
 	status_t EncodedFormat(media_format* format) const override
 	{

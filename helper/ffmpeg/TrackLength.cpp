@@ -13,6 +13,21 @@ extern "C" {
 
 namespace {
 
+using E = Exactness;
+constexpr TrackExactness kAllExact{E::Exact, E::Exact, E::Exact};
+
+// A duration the container or FFmpeg gave: the file's own word where it is not 0.
+E Told(bigtime_t duration)
+{
+	return duration > 0 ? E::Exact : E::Unknown;
+}
+
+// A value worked out from a duration, as far as there is one.
+E Estimate(bigtime_t duration)
+{
+	return duration > 0 ? E::Estimated : E::Unknown;
+}
+
 constexpr AVRational kMicroseconds = {1, 1000000};
 
 bool IsKnown(int64_t timestamp)
@@ -128,7 +143,7 @@ TrackLength MeasureAudio(const AVFormatContext& format, const AVStream& stream,
 	const AVCodecParameters& codec = *stream.codecpar;
 	const int rate = codec.sample_rate;
 	if (rate <= 0)
-		return {0, DurationOf(format, stream)};
+		return {0, DurationOf(format, stream), {E::Unknown, Told(DurationOf(format, stream)), E::Unknown}};
 
 	const auto pcm = RawAudioCodecFor(codec.codec_id);
 	const int channels = codec.ch_layout.nb_channels;
@@ -137,17 +152,17 @@ TrackLength MeasureAudio(const AVFormatContext& format, const AVStream& stream,
 	if (frameBytes > 0 && indexed) {
 		if (const int64 bytes = IndexedBytes(stream); bytes > 0) {
 			const int64 frames = bytes / frameBytes;
-			return {frames, av_rescale(frames, 1'000'000, rate)};
+			return {frames, av_rescale(frames, 1'000'000, rate), kAllExact};
 		}
 	}
 	// AVI's duration of other audio is its byte count over a bit rate.
 	if (!pcm && indexed && format.iformat->name == std::string_view("avi")) {
 		if (const int64 samples = IndexedSamples(stream); samples > 0)
-			return {samples, av_rescale(samples, 1'000'000, rate)};
+			return {samples, av_rescale(samples, 1'000'000, rate), kAllExact};
 	}
 	if (codec.codec_id == AV_CODEC_ID_FLAC && format.iformat->name == std::string_view("matroska,webm")) {
 		if (const int64 samples = StreamInfoSamples(codec); samples > 0)
-			return {samples, av_rescale(samples, 1'000'000, rate)};
+			return {samples, av_rescale(samples, 1'000'000, rate), kAllExact};
 	}
 	if (IsKnown(stream.duration) && stream.time_base.num > 0 && stream.time_base.den > 0) {
 		const int64 frames = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
@@ -160,29 +175,30 @@ TrackLength MeasureAudio(const AVFormatContext& format, const AVStream& stream,
 			&& extent.size > extent.headerEnd) {
 			const int64 held = (extent.size - extent.headerEnd) / frameBytes;
 			if (frames > held)
-				return {held, av_rescale(held, 1'000'000, rate)};
+				return {held, av_rescale(held, 1'000'000, rate), kAllExact};
 		}
-		return {frames, av_rescale_q(stream.duration, stream.time_base, kMicroseconds)};
+		return {frames, av_rescale_q(stream.duration, stream.time_base, kMicroseconds), kAllExact};
 	}
 	const bigtime_t duration = DurationOf(format, stream);
-	return {av_rescale(duration, rate, 1'000'000), duration};
+	return {av_rescale(duration, rate, 1'000'000), duration, {Estimate(duration), Estimate(duration), E::Exact}};
 }
 
 TrackLength MeasureVideo(const AVFormatContext& format, const AVStream& stream)
 {
 	const bigtime_t duration = DurationOf(format, stream);
-	if (stream.nb_frames > 0)
-		return {stream.nb_frames, duration};
-	if (const int64 counted = FrameCountTag(stream); counted > 0)
-		return {counted, duration};
-
 	const AVRational rate = StatedFrameRate(stream);
+	const E rateExactness = rate.num > 0 ? E::Exact : E::Unknown;
+	if (stream.nb_frames > 0)
+		return {stream.nb_frames, duration, {E::Exact, Told(duration), rateExactness}};
+	if (const int64 counted = FrameCountTag(stream); counted > 0)
+		return {counted, duration, {E::Exact, Told(duration), rateExactness}};
+
 	if (rate.num <= 0)
-		return {0, duration};
+		return {0, duration, {E::Unknown, Told(duration), E::Unknown}};
 	// frames = duration * rate, rounded to the nearest frame
 	return {av_rescale_rnd(duration, rate.num, static_cast<int64>(rate.den) * 1'000'000,
 				AV_ROUND_NEAR_INF),
-		duration};
+		duration, {Estimate(duration), Told(duration), E::Exact}};
 }
 
 }  // namespace
@@ -204,14 +220,19 @@ int64 FrameCountTag(const AVStream& stream)
 TrackLength MeasureTrack(const AVFormatContext& format, const AVStream& stream,
 	const FileExtent& extent, const std::optional<CountedLength>& counted)
 {
-	if (counted)
-		return {counted->frames, counted->duration};
+	if (counted) {
+		const bool audio = stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+		const E rate = audio ? (stream.codecpar->sample_rate > 0 ? E::Exact : E::Unknown)
+			: (StatedFrameRate(stream).num > 0 ? E::Exact : E::Unknown);
+		return {counted->frames, counted->duration, {E::Counted, E::Counted, rate}};
+	}
 	switch (stream.codecpar->codec_type) {
 		case AVMEDIA_TYPE_AUDIO:
 			return MeasureAudio(format, stream, extent);
 		case AVMEDIA_TYPE_VIDEO:
 			return MeasureVideo(format, stream);
 		default:
-			return {stream.nb_frames > 0 ? stream.nb_frames : 0, DurationOf(format, stream)};
+			return {stream.nb_frames > 0 ? stream.nb_frames : 0, DurationOf(format, stream),
+				{stream.nb_frames > 0 ? E::Exact : E::Unknown, Told(DurationOf(format, stream)), E::Unknown}};
 	}
 }

@@ -24,8 +24,10 @@
 // Frame counts are 0 where no rate is known.
 #pragma once
 
-#include "kit/SupportDefs.h"
 #include <optional>
+
+#include "kit/SupportDefs.h"
+#include "media/Exactness.h"
 
 #include "ffmpeg/FFmpegOwners.h"
 #include "ffmpeg/PacketScan.h"
@@ -33,6 +35,7 @@
 struct TrackLength {
 	int64 frames = 0;
 	bigtime_t duration = 0;  // microseconds
+	TrackExactness exactness;
 };
 
 // Where the file's bytes lie: its size, and the end of the header FFmpeg read.

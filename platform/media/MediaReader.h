@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kit/SupportDefs.h"
+#include "media/Exactness.h"
 #include "media/MediaDefs.h"
 
 struct entry_ref;
@@ -20,6 +21,8 @@ public:
 	virtual status_t InitCheck() const = 0;
 	virtual int64 CountFrames() const = 0;
 	virtual bigtime_t Duration() const = 0;
+	// How the length, the duration and the rate were obtained; unknown unless told.
+	virtual TrackExactness ValueExactness() const { return {}; }
 	virtual status_t EncodedFormat(media_format* format) const = 0;
 	// `format` holds the request (the encoded format) on entry and the decoded one on success.
 	virtual status_t DecodedFormat(media_format* format) = 0;

@@ -16,6 +16,7 @@ TrackRecords CollectTrack(TrackReader& track)
 		return records;
 	records.frames = track.CountFrames();
 	records.duration = track.Duration();
+	records.exactness = track.ValueExactness();
 	// One record serves both asks, as in the report: the decoded format is asked for with
 	// what the encoded one left in it.
 	media_format format;
@@ -38,6 +39,7 @@ public:
 	status_t InitCheck() const override { return fRecords.init; }
 	int64 CountFrames() const override { return fRecords.frames; }
 	bigtime_t Duration() const override { return fRecords.duration; }
+	TrackExactness ValueExactness() const override { return fRecords.exactness; }
 
 	status_t EncodedFormat(media_format* format) const override
 	{

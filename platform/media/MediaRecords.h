@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/SupportDefs.h"
+#include "media/Exactness.h"
 #include "media/MediaDefs.h"
 
 class MediaReader;
@@ -18,6 +19,7 @@ struct TrackRecords {
 	status_t init = B_NO_INIT;
 	int64 frames = 0;
 	bigtime_t duration = 0;
+	TrackExactness exactness;
 	status_t encodedStatus = B_NO_INIT;
 	media_format encoded;
 	status_t decodedStatus = B_NO_INIT;

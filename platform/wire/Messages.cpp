@@ -18,6 +18,7 @@ constexpr uint32 kMagic[] = {
 static_assert(std::is_trivially_copyable_v<media_format>);
 static_assert(std::is_trivially_copyable_v<media_file_format>);
 static_assert(std::is_trivially_copyable_v<media_codec_info>);
+static_assert(std::is_trivially_copyable_v<TrackExactness> && sizeof(TrackExactness) == 3);
 
 class Writer {
 public:
@@ -92,6 +93,16 @@ public:
 		return status;
 	}
 
+	TrackExactness GetExactness()
+	{
+		const auto exactness = Get<TrackExactness>();
+		for (const Exactness value : {exactness.length, exactness.duration, exactness.rate}) {
+			if (value > kLastExactness)
+				fOk = false;
+		}
+		return exactness;
+	}
+
 	// Text of at most `maxBytes` with no NUL in it.
 	std::string GetText(size_t maxBytes)
 	{
@@ -160,6 +171,7 @@ void PutTrack(Writer& out, const TrackRecords& track)
 		return;
 	out.Put(track.frames);
 	out.Put(track.duration);
+	out.Put(track.exactness);
 	out.Put(track.encodedStatus);
 	if (track.encodedStatus == B_OK)
 		out.Put(track.encoded);
@@ -182,6 +194,7 @@ TrackRecords GetTrack(Reader& in)
 		return track;
 	track.frames = in.Get<int64>();
 	track.duration = in.Get<bigtime_t>();
+	track.exactness = in.GetExactness();
 	track.encodedStatus = in.GetStatus();
 	if (track.encodedStatus == B_OK)
 		track.encoded = in.Get<media_format>();

@@ -21,7 +21,7 @@
 
 namespace wire {
 
-constexpr uint32 kVersion = 1;
+constexpr uint32 kVersion = 2;
 constexpr size_t kHeaderSize = 12;
 // A report line shows some 500 bytes of it.
 constexpr size_t kMaxCopyright = 64 * 1024;

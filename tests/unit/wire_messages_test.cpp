@@ -35,6 +35,7 @@ MediaRecords SomeRecords()
 	full.init = B_OK;
 	full.frames = 44100;
 	full.duration = 1000000;
+	full.exactness = {Exactness::Exact, Exactness::Counted, Exactness::Estimated};
 	full.encodedStatus = B_OK;
 	full.encoded.type = B_MEDIA_RAW_AUDIO;
 	full.encoded.u.raw_audio.frame_rate = 44100;
@@ -66,6 +67,9 @@ TEST(WireAnswer, ComesBackAsItWasSent)
 	EXPECT_EQ(decoded->copyright, SomeRecords().copyright);
 	ASSERT_EQ(decoded->tracks.size(), 4u);
 	EXPECT_EQ(decoded->tracks[0].frames, 44100);
+	EXPECT_EQ(decoded->tracks[0].exactness.length, Exactness::Exact);
+	EXPECT_EQ(decoded->tracks[0].exactness.duration, Exactness::Counted);
+	EXPECT_EQ(decoded->tracks[0].exactness.rate, Exactness::Estimated);
 	EXPECT_STREQ(decoded->tracks[0].codec.pretty_name, "PCM signed 16-bit little-endian");
 	EXPECT_EQ(decoded->tracks[1].decodedStatus, ENOTSUP);
 	EXPECT_EQ(decoded->tracks[2].init, EIO);
@@ -97,6 +101,13 @@ size_t TrackCountAt()
 size_t FileFormatAt()
 {
 	return TrackCountAt() + 8;
+}
+
+// The first track: its flag (1), status (4), frames (8), duration (8), then the exactness
+// of its length, duration and rate (1 each).
+size_t FirstExactnessAt()
+{
+	return FileFormatAt() + sizeof(media_file_format) + 1 + 4 + 8 + 8;
 }
 
 template <typename T>
@@ -138,6 +149,7 @@ const Spoiling kSpoilings[] = {
 			const size_t at = FileFormatAt() + offsetof(media_file_format, short_name);
 			m.replace(at, sizeof(media_file_format::short_name), sizeof(media_file_format::short_name), 'x');
 		}},
+	{"exactness past the last kind", [](std::string& m) { m[FirstExactnessAt() + 2] = 4; }},
 	{"bytes after a format text's end",
 		[](std::string& m) { m[FileFormatAt() + offsetof(media_file_format, mime_type) + 40] = 'x'; }},
 };
