@@ -214,20 +214,33 @@ TEST(PixelAspectTest, SquareWhereTheCodecStoresNoneUnknownWhereItCould)
 	}
 }
 
-// An MP4 whose media data is cut off where it begins: no frame decodes, and the report
-// still tells what the headers state (the sample description's size, the MPEG-4 video
-// object layer's progressive scan and square pixels).
+// MP4s whose media data is cut off where it begins: no frame decodes, and the report still
+// tells what the headers state: the sample description's size, and the scan type and
+// pixel aspect of MPEG-4's video object layer and of H.264's sequence parameter set.
+struct CutOffTruth {
+	const char* file;
+	int aspectWidth;
+	int aspectHeight;
+};
+
+const CutOffTruth kCutOffTruths[] = {
+	{"truncated-media-data-mpeg4-160x120.mp4", 1, 1},
+	{"truncated-media-data-h264-160x120-sar16x11.mp4", 16, 11},
+};
+
 TEST(TruncatedVideoTest, HeadersStillTellSizeScanAndAspect)
 {
-	const std::string track = TrackSection(ReportFile(Fixture("truncated-media-data-mpeg4-160x120.mp4")), 0);
-	ASSERT_FALSE(track.empty());
-	for (const std::string& record : {kStoredEncodedVideo, kDecodedVideo}) {
-		SCOPED_TRACE(record);
-		EXPECT_EQ(NumberOf(track, record + kDisplay + "line width"), 160);
-		EXPECT_EQ(NumberOf(track, record + kDisplay + "line count"), 120);
-		EXPECT_EQ(NumberOf(track, record + "interlace"), 1);
-		EXPECT_EQ(NumberOf(track, record + "pixel width_aspect"), 1);
-		EXPECT_EQ(NumberOf(track, record + "pixel height_aspect"), 1);
+	for (const CutOffTruth& truth : kCutOffTruths) {
+		const std::string track = TrackSection(ReportFile(Fixture(truth.file)), 0);
+		ASSERT_FALSE(track.empty()) << truth.file;
+		for (const std::string& record : {kStoredEncodedVideo, kDecodedVideo}) {
+			SCOPED_TRACE(std::string(truth.file) + ": " + record);
+			EXPECT_EQ(NumberOf(track, record + kDisplay + "line width"), 160);
+			EXPECT_EQ(NumberOf(track, record + kDisplay + "line count"), 120);
+			EXPECT_EQ(NumberOf(track, record + "interlace"), 1);
+			EXPECT_EQ(NumberOf(track, record + "pixel width_aspect"), truth.aspectWidth);
+			EXPECT_EQ(NumberOf(track, record + "pixel height_aspect"), truth.aspectHeight);
+		}
 	}
 }
 
