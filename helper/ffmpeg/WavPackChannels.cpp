@@ -22,8 +22,10 @@ constexpr uint8 kLargeSize = 0x80;
 constexpr uint8 kOddSize = 0x40;
 constexpr uint8 kIdMask = 0x3F;
 constexpr uint8 kChannelInfo = 0x0D;
-// Where to look: blocks of no samples before the first audio block are skipped, a few.
+// Where to look: blocks of no samples before the first audio block are skipped, a few, and
+// of a block's sub-blocks (a dozen or so in a real one) the first few dozen are read.
 constexpr int kBlocksLooked = 8;
+constexpr int kSubBlocksLooked = 64;
 constexpr uint32 kLargestBlock = 1 << 24;
 
 uint32 Little(const uint8* bytes, int count)
@@ -68,7 +70,8 @@ std::optional<StatedChannels> ReadChannelInfo(const MediaInput& input)
 			block = end;
 			continue;
 		}
-		for (int64 at = block + kHeaderBytes; at + 2 <= end;) {
+		int64 at = block + kHeaderBytes;
+		for (int parts = 0; parts < kSubBlocksLooked && at + 2 <= end; ++parts) {
 			uint8 head[4];
 			if (input.ReadAt(at, head, 2) != 2)
 				return std::nullopt;
