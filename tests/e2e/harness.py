@@ -101,11 +101,12 @@ class Processes:
         self.live = []
 
     def start(self, args, env, log=None, stdout=None, stdin=subprocess.DEVNULL, pass_fds=()):
-        """Starts args; its output goes to the file log, or to stdout (PIPE)."""
+        """Starts args; its output goes to the file log; with stdout (PIPE), its standard
+        output goes there and only its standard error to log."""
         sink = open(log, "ab") if log else None
         try:
             process = subprocess.Popen(args, env=env, stdin=stdin,
-                                       stdout=sink or stdout or subprocess.DEVNULL,
+                                       stdout=stdout or sink or subprocess.DEVNULL,
                                        stderr=sink or subprocess.DEVNULL, pass_fds=pass_fds,
                                        start_new_session=True)
         finally:
@@ -143,30 +144,33 @@ class Processes:
 
 class DragSource:
     """The drag-source program: it tells on its standard output when it is ready, when the
-    drag starts, when the target accepts it and how it ended."""
+    drag starts, how the windows it passes answer it and how it ended."""
 
-    def __init__(self, session, paths, options=()):
+    def __init__(self, session, paths, options=(), extra_env=None, log=None):
         x, y = DRAG_SOURCE_AT
         self.process = session.procs.start([session.paths["dragsource"], "--at", f"{x},{y}",
-                                            *options, *paths], env=session.env,
-                                           stdout=subprocess.PIPE)
+                                            *options, *paths],
+                                           env=dict(session.env, **(extra_env or {})),
+                                           log=log, stdout=subprocess.PIPE)
         self.lines = queue.Queue()
         self.seen = []
+        self.heard = []  # (when, line): when each line was said (time.monotonic())
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
         for raw in self.process.stdout:
-            self.lines.put(raw.decode("utf-8", "replace").rstrip("\n"))
-        self.lines.put(None)
+            self.lines.put((time.monotonic(), raw.decode("utf-8", "replace").rstrip("\n")))
+        self.lines.put((time.monotonic(), None))
 
     def _take(self, timeout):
         try:
-            line = self.lines.get(timeout=timeout)
+            when, line = self.lines.get(timeout=timeout)
         except queue.Empty:
             return False
         if line is None:
             raise Failed(f"the drag source ended early (status {self.process.wait()})")
         self.seen.append(line)
+        self.heard.append((when, line))
         return True
 
     def line(self, word):
@@ -185,6 +189,18 @@ class DragSource:
     def poll(self):
         while not self.lines.empty():
             self._take(0)
+
+    def statuses(self):
+        """The answers of other programs' windows, as (window id, takes it), each one that
+        differed from the answer before it."""
+        return [(int(words[1]), words[2] == "1") for words in map(str.split, self.seen)
+                if words[:1] == ["status"] and len(words) == 3]
+
+    def taken_by(self, win):
+        """The latest answer the source has had from another program's window is win's,
+        and says it takes the drag."""
+        answers = self.statuses()
+        return bool(answers) and answers[-1] == (win.id, True)
 
 
 class Program:
@@ -241,6 +257,89 @@ class Program:
             raise Failed(f"the program still runs {timeout:g} s after it was asked to quit")
 
 
+# --- X servers -------------------------------------------------------------------------------
+
+def start_xvfb(procs, log, args):
+    """Starts Xvfb with args (and no TCP); returns it and its display (":N") once it takes
+    connections. It picks a free display number itself, and no client connects to it here."""
+    read_end, write_end = os.pipe()
+    process = procs.start(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", *args],
+                          env=dict(os.environ), log=log, pass_fds=(write_end,))
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + 20
+    try:
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            ready = select.select([read_end], [], [], max(left, 0))[0] if left > 0 else []
+            if not ready:
+                raise Failed("Xvfb did not start within 20 s")
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise Failed("Xvfb ended before it named its display")
+            number += chunk
+    finally:
+        os.close(read_end)
+    return process, ":" + number.decode().strip()
+
+
+class LoneServer:
+    """An X server as a user's bare Xvfb is: no window manager, no other client, and reset
+    each time its last client leaves (no -noreset). The suite looks at it without being
+    one of its clients: what the screen shows through the framebuffer file Xvfb keeps
+    (-fbdir, an XWD image), and whether the server waits for clients (back in its event
+    loop after a reset) through its process. The root window is black (-br)."""
+
+    SIZE = (640, 480)
+
+    def __init__(self, procs, log):
+        self.dir = tempfile.mkdtemp(prefix="vantora-e2e-lone-")
+        width, height = self.SIZE
+        self.process, self.display = start_xvfb(procs, log, [
+            "-br", "-fbdir", self.dir, "-screen", "0", f"{width}x{height}x24"])
+        self.framebuffer = os.path.join(self.dir, "Xvfb_screen0")
+
+    def close(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def lit(self, rect):
+        """The share of the points in rect (left, top, width, height), every other one in
+        each direction, that are not the root window's black."""
+        with open(self.framebuffer, "rb") as image:
+            data = image.read()
+        header = struct.unpack(">25I", data[:100])
+        header_size, depth, byte_order = header[0], header[3], header[7]
+        bits_per_pixel, bytes_per_line, colors = header[11], header[12], header[19]
+        expect(depth == 24 and bits_per_pixel == 32,
+               f"a framebuffer of depth {depth} and {bits_per_pixel} bits per pixel")
+        start = header_size + 12 * colors
+        order = "little" if byte_order == 0 else "big"
+        left, top, width, height = rect
+        points = lit = 0
+        for y in range(top, top + height, 2):
+            row = start + y * bytes_per_line
+            for x in range(left, left + width, 2):
+                at = row + 4 * x
+                points += 1
+                lit += int.from_bytes(data[at:at + 4], order) & 0xFFFFFF != 0
+        return lit / points
+
+    def waiting(self):
+        """Whether the server sleeps waiting for its clients: not handling one, and not in
+        the middle of a reset. Where the system does not tell, after a moment's pause."""
+        try:
+            with open(f"/proc/{self.process.pid}/stat") as stat:
+                state = stat.read().rsplit(")", 1)[1].split()[0]
+            with open(f"/proc/{self.process.pid}/wchan") as wchan:
+                waits_in = wchan.read().strip()
+        except OSError:
+            state = waits_in = ""
+        if waits_in in ("", "0"):
+            time.sleep(0.3)
+            return True
+        return state == "S" and "poll" in waits_in
+
+
 # --- one X server, with or without a window manager -----------------------------------------
 
 class Session:
@@ -266,28 +365,11 @@ class Session:
                 ("runtime", "home", "config", "data", "cache", "bin")}
         for path in dirs.values():
             os.makedirs(path, mode=0o700)
-        read_end, write_end = os.pipe()
-        self.procs.start(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
-                          "-screen", "0", SCREEN], env=dict(os.environ),
-                         log=self.log_file("xvfb"), pass_fds=(write_end,))
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            ready = select.select([read_end], [], [], max(left, 0))[0] if left > 0 else []
-            if not ready:
-                os.close(read_end)
-                raise Failed("Xvfb did not start within 20 s")
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                os.close(read_end)
-                raise Failed("Xvfb ended before it named its display")
-            number += chunk
-        os.close(read_end)
+        _, display = start_xvfb(self.procs, self.log_file("xvfb"),
+                                ["-noreset", "-screen", "0", SCREEN])
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "DISPLAY": ":" + number.decode().strip(),
+            "DISPLAY": display,
             "HOME": dirs["home"],
             "XDG_RUNTIME_DIR": dirs["runtime"],
             "XDG_CONFIG_HOME": dirs["config"],
@@ -484,21 +566,24 @@ class Session:
                  lambda: not any(w.override for w in program.windows()), 5)
         self.move(*NEUTRAL_POINTER)
 
-    def drag_files(self, paths, target, until):
-        """Presses the drag source, carries the drag to target and lets go once the target
+    def drag_files(self, paths, win, target, until):
+        """Presses the drag source, carries the drag to target in win and lets go once win
         has accepted it. The source serves the data after the drop, so it runs on until the
         drop has had its effect: until holds the arguments of a wait_for."""
         source = DragSource(self, paths)
         try:
-            self.carry_drag(source, target)
+            self.carry_drag(source, win, target)
             wait_for(*until)
         finally:
             self.procs.stop(source.process)
             self.move(*NEUTRAL_POINTER)
 
-    def carry_drag(self, source, target):
-        """The drag itself: from the source's window to target, let go once the target has
-        accepted it; the drag ends with the copy action."""
+    def carry_drag(self, source, win, target):
+        """The drag itself: from the source's window to target, let go once win has told the
+        source that it takes the drag there (the cursor says so: what a user waits for); the
+        drag ends with the copy action. A Qt source that is let go before that answer has
+        come cancels the drop: over a window that takes no drops on the way it was told no,
+        and it goes by the last answer it had."""
         pressed = False
         try:
             wid = int(source.wait_line("ready").split()[1])
@@ -516,11 +601,11 @@ class Session:
 
             def accepted():
                 source.poll()
-                if source.line("accepted"):
+                if source.taken_by(win):
                     return True
                 self.move(target[0] + next(nudge), target[1])
                 return False
-            wait_for("the drop target to accept the drag", accepted, 10, interval=0.05,
+            wait_for(f"window {win.id} to accept the drag", accepted, 10, interval=0.05,
                      observed=lambda: source.seen)
             self.run("xdotool", "mouseup", "1")
             pressed = False
@@ -587,12 +672,13 @@ class Session:
 
     # Gestures of the tests.
 
-    def drop_and_watch(self, paths, target, options=(), until=None):
-        """A drag from a source started with options; returns it once the target has said it
-        is done with the drop (and until, the arguments of a wait_for, holds)."""
+    def drop_and_watch(self, paths, win, target, options=(), until=None):
+        """A drag from a source started with options to target in win; returns the source
+        once the window has said it is done with the drop (and until, the arguments of a
+        wait_for, holds)."""
         source = DragSource(self, paths, options)
         try:
-            self.carry_drag(source, target)
+            self.carry_drag(source, win, target)
             source.wait_line("target-finished", 15)
             if until:
                 wait_for(*until)
