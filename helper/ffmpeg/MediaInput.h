@@ -7,10 +7,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kit/SupportDefs.h"
 #include "media/UniqueFd.h"
 #include "ffmpeg/FFmpegOwners.h"
+#include "ffmpeg/MatroskaAttachments.h"
 
 // Where the file's bytes lie: its size, the end of the header FFmpeg read, and its first
 // bytes (for headers that tell more than FFmpeg keeps).
@@ -69,6 +71,9 @@ private:
 	MediaInput() = default;
 
 	status_t OpenFormat(const std::string& name);
+	// For a file of still pictures: whether their headers told every picture's size and
+	// pixel format.
+	bool ReadPictureHeaders();
 	// True once the deadline has passed; from then on every read and wait is cut short.
 	bool Expired();
 
@@ -83,6 +88,8 @@ private:
 	std::chrono::steady_clock::time_point fDeadline;
 	bool fCutShort = false;  // some read or wait was given up for the deadline
 	int fReadError = 0;      // errno of the first read of the file that failed
+	// Bytes FFmpeg is shown in place of the file's: Matroska's attached files hidden.
+	std::vector<ByteReplacement> fReplacements;
 	IOContextPtr fIO;          // after fFd: released before the descriptor is closed
 	FormatContextPtr fFormat;  // after fIO: closed before its I/O context is freed
 };
