@@ -1,9 +1,12 @@
-// helper_start [COUNT] [HELPER]: starts COUNT parsing helpers one after another (200 by
-// default; the build tree's helper unless HELPER is given), each until it says it is ready
-// and then ends it, and prints the time from start to ready (its median, tenth and ninetieth
-// percentile) and the CPU time each helper spent (its own, which load on the machine
-// hardly changes). What a report that has no kept helper waits for before its file is read.
-#include <sys/resource.h>
+// helper_start N HELPER [HELPER...]: starts each parsing helper N times, one after another
+// and the helpers in turn, as the isolated reader does (its channel as descriptor 3), and
+// prints the time from the start until it says it is ready, and until it has ended once its
+// channel is closed: the 5th percentile (what a busy machine leaves of the start's own
+// cost) and the median. Comparing two builds of the helper shows what a change costs
+// every single-file report. bench/README.md has figures.
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,44 +15,74 @@
 #include <string>
 #include <vector>
 
-#include "media/HelperProcess.h"
-#include "wire/Channel.h"
-#include "wire/Messages.h"
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Start {
+	double ready = 0;  // milliseconds
+	double ended = 0;
+};
+
+bool StartOnce(const char* helper, Start* start)
+{
+	int pair[2];
+	if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+		return false;
+	const auto begun = Clock::now();
+	const pid_t child = fork();
+	if (child < 0)
+		return false;
+	if (child == 0) {
+		dup2(pair[1], 3);  // dup2 clears close-on-exec on the copy
+		execl(helper, helper, static_cast<char*>(nullptr));
+		_exit(127);
+	}
+	close(pair[1]);
+	char ready[64];
+	const ssize_t got = read(pair[0], ready, sizeof(ready));
+	const auto said = Clock::now();
+	close(pair[0]);
+	int status = 0;
+	waitpid(child, &status, 0);
+	const auto ended = Clock::now();
+	start->ready = std::chrono::duration<double, std::milli>(said - begun).count();
+	start->ended = std::chrono::duration<double, std::milli>(ended - begun).count();
+	return got > 0;
+}
+
+double Percentile(std::vector<double> values, double share)
+{
+	std::sort(values.begin(), values.end());
+	return values[static_cast<size_t>(share * static_cast<double>(values.size() - 1))];
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-	using Clock = std::chrono::steady_clock;
-	const int count = argc > 1 ? std::atoi(argv[1]) : 200;
-	const std::string program = argc > 2 ? argv[2] : VANTORA_PROBE_HELPER;
+	const int count = argc >= 3 ? std::atoi(argv[1]) : 0;
 	if (count <= 0) {
-		std::fputs("usage: helper_start [COUNT] [HELPER]\n", stderr);
+		std::fputs("usage: helper_start N HELPER [HELPER...]\n", stderr);
 		return 2;
 	}
-	const auto childCpu = [] {
-		rusage usage{};
-		getrusage(RUSAGE_CHILDREN, &usage);
-		return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + usage.ru_utime.tv_usec
-			+ usage.ru_stime.tv_usec;
-	};
-	const double cpuBefore = childCpu();
-	std::vector<double> micros;
+	const int helpers = argc - 2;
+	std::vector<std::vector<double>> ready(helpers), ended(helpers);
 	for (int i = 0; i < count; ++i) {
-		const auto started = Clock::now();
-		int error = 0;
-		auto helper = HelperProcess::Start(program, &error);
-		std::vector<uint8> ready;
-		if (!helper || wire::Receive(helper->Socket(), wire::Kind::Ready, &ready, nullptr,
-						   wire::Wait{Clock::now() + std::chrono::seconds(5)})
-				!= wire::Outcome::Done) {
-			std::fprintf(stderr, "helper_start: %s did not start and say it was ready\n", program.c_str());
-			return 1;
+		for (int h = 0; h < helpers; ++h) {
+			Start start;
+			if (!StartOnce(argv[2 + h], &start)) {
+				std::fprintf(stderr, "helper_start: %s did not say it was ready\n", argv[2 + h]);
+				return 1;
+			}
+			ready[h].push_back(start.ready);
+			ended[h].push_back(start.ended);
 		}
-		micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
 	}
-	std::sort(micros.begin(), micros.end());
-	const auto at = [&](double share) { return micros[static_cast<size_t>(share * (micros.size() - 1))]; };
-	std::printf("%d helper starts: median %.0f us (10%% %.0f us, 90%% %.0f us) to ready; %.0f us of CPU "
-				"each\n",
-		count, at(0.5), at(0.1), at(0.9), (childCpu() - cpuBefore) / count);
+	for (int h = 0; h < helpers; ++h) {
+		std::printf("%s: ready after %.3f ms (median %.3f), ended after %.3f ms (median %.3f)\n",
+			argv[2 + h], Percentile(ready[h], 0.05), Percentile(ready[h], 0.5),
+			Percentile(ended[h], 0.05), Percentile(ended[h], 0.5));
+	}
 	return 0;
 }

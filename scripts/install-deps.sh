@@ -24,6 +24,8 @@ test_packages=(
   xvfb xauth xdotool xclip x11-utils openbox imagemagick python3
   dpkg-dev desktop-file-utils appstream librsvg2-bin man-db groff-base
   strace perl libicu-dev mkvtoolnix
+  # Fixtures that ffmpeg does not write: WavPack's own encoder, an Ogg Skeleton.
+  wavpack oggz-tools
   # A FUSE file system that never answers, for the tests of the programs' own deadlines.
   fuse3 libfuse3-dev
 )

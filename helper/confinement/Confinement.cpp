@@ -85,7 +85,7 @@ struct FilterRow {
 constexpr FilterRow kFilter[] = {
 	{"read", AnyArguments, "reads the file being parsed"},
 	{"lseek", AnyArguments, "seeks in the file being parsed"},
-	{"pread64", AnyArguments, "reads a few header bytes of the file being parsed (a RIFX wave names its byte order)"},
+	{"pread64", AnyArguments, "reads a few header bytes of the file being parsed (a RIFX wave's byte order, a WavPack block's channels)"},
 	{"recvmsg", OnTheChannel, "receives a request and its file's descriptor"},
 	{"write", kSanitized ? AnyArguments : OnTheChannel,
 		"sends the answer (sanitizer builds: anywhere, for the runtime's reports and probes)"},

@@ -58,9 +58,8 @@ bool GiveUpPrivileges(std::string* whyNot)
 	}
 	// A user namespace of its own that maps no user: whatever the helper was, it holds
 	// nothing over anything outside. Where the system allows none, the steps above stand.
-	// Entering one grants every capability inside it, which goes at once. (With it, all
-	// of this costs 100 to 250 microseconds of a start of some 2 milliseconds of CPU time;
-	// bench/helper_start measures a start.)
+	// Entering one grants every capability inside it, which goes at once. (All of this
+	// costs about 0.1 ms of a start of 2 ms started by a user, 0.2 ms by root: bench/README.md.)
 	if (unshare(CLONE_NEWUSER) == 0)
 		EmptyBoundingSet();
 	return DropCapabilities(whyNot);

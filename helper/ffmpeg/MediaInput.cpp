@@ -9,6 +9,7 @@
 
 #include "media/LookupTable.h"
 #include "ffmpeg/ErrorMapping.h"
+#include "ffmpeg/FormatMapping.h"
 #include "ffmpeg/MatroskaAttachments.h"
 #include "ffmpeg/PictureHeader.h"
 #include "ffmpeg/TextSideFile.h"
@@ -95,6 +96,22 @@ void SetAsideAttachments(AVFormatContext& format)
 	}
 }
 
+// FFmpeg's Ogg demuxer makes its Skeleton stream, and only that, a data stream of no codec:
+// tagged for what it is, it is no track (IsBookkeepingStream), and nothing reads it.
+void TagOggSkeleton(AVFormatContext& format)
+{
+	if (std::strcmp(format.iformat->name, "ogg") != 0)
+		return;
+	for (unsigned i = 0; i < format.nb_streams; ++i) {
+		AVStream& stream = *format.streams[i];
+		AVCodecParameters& codec = *stream.codecpar;
+		if (codec.codec_type == AVMEDIA_TYPE_DATA && codec.codec_id == AV_CODEC_ID_NONE) {
+			codec.codec_tag = kOggSkeletonTag;
+			stream.discard = AVDISCARD_ALL;
+		}
+	}
+}
+
 void RestoreAttachedPictures(AVFormatContext& format)
 {
 	for (unsigned i = 0; i < format.nb_streams; ++i) {
@@ -109,7 +126,8 @@ void RestoreAttachedPictures(AVFormatContext& format)
 bool IsTrack(const AVStream& stream)
 {
 	return !(stream.disposition & AV_DISPOSITION_ATTACHED_PIC)
-		&& stream.codecpar->codec_type != AVMEDIA_TYPE_ATTACHMENT;
+		&& stream.codecpar->codec_type != AVMEDIA_TYPE_ATTACHMENT
+		&& !IsBookkeepingStream(*stream.codecpar);
 }
 
 std::unique_ptr<MediaInput> MediaInput::Open(UniqueFd fd, int64 size, const std::string& name,
@@ -194,6 +212,7 @@ status_t MediaInput::OpenFormat(const std::string& fileName)
 	fFormat.reset(raw);
 	fHeaderEnd = avio_tell(fIO.get());
 
+	TagOggSkeleton(*fFormat);
 	// Once their headers have told every picture's size and pixel format, probing has
 	// nothing left to find in a file of still pictures, and is let read none of it: its
 	// demuxer would hold a whole picture in memory, and probing would decode it
@@ -249,6 +268,15 @@ bool MediaInput::StartsWith(std::string_view magic) const
 		return false;
 	const ssize_t count = pread(fFd.Get(), head, magic.size(), 0);
 	return count == static_cast<ssize_t>(magic.size()) && magic == std::string_view(head, magic.size());
+}
+
+ssize_t MediaInput::ReadAt(int64 offset, void* out, size_t size) const
+{
+	ssize_t count = 0;
+	do {
+		count = pread(fFd.Get(), out, size, static_cast<off_t>(offset));
+	} while (count < 0 && errno == EINTR);
+	return count;
 }
 
 bool MediaInput::Expired()

@@ -24,8 +24,9 @@ struct FileExtent {
 	static constexpr size_t kHeadBytes = 128;
 };
 
-// Whether a stream is one of the file's tracks: cover art and attached files (fonts) are
-// not, and their packets are never read.
+// Whether a stream is one of the file's tracks: cover art, attached files (fonts) and the
+// container's bookkeeping (DVD navigation packets, Ogg Skeleton) are not, and nothing of
+// them is read but what probing reads.
 bool IsTrack(const AVStream& stream);
 
 class MediaInput {
@@ -56,6 +57,10 @@ public:
 	// Whether the file's first bytes are `magic`, read from the opened file itself (FFmpeg's
 	// position in it is left as it is).
 	bool StartsWith(std::string_view magic) const;
+
+	// Reads up to `size` bytes at `offset` of the opened file, leaving FFmpeg's position as
+	// it is: the count read, or -1.
+	ssize_t ReadAt(int64 offset, void* out, size_t size) const;
 
 	// How long opening and probing may take before the file is given up.
 	static constexpr std::chrono::seconds kProbeDeadline{5};

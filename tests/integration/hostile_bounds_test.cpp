@@ -35,16 +35,14 @@ void PrintTo(const Bound& value, std::ostream* out)
 
 const Bound kBounds[] = {
 #ifdef VANTORA_FFMPEG_BUNDLED
-	// The bundled FFmpeg renders no SVG and plays no tracker module: neither is a format
-	// it knows.
+	// The bundled FFmpeg renders no SVG: not a format it knows.
 	{"bounds/blurs.svg", EMEDIUMTYPE},
-	{"bounds/tail-2g.mod", EMEDIUMTYPE},
 #else
 	// Hundreds of large blurs: not even rendered, its demuxer reads image sequences.
 	{"bounds/blurs.svg", EPERM},
-	// Read whole, the tail needs more memory than the helper may have.
-	{"bounds/tail-2g.mod", ENOMEM},
 #endif
+	// libopenmpt reads a module whole: the tail needs more memory than the helper may have.
+	{"bounds/tail-2g.mod", ENOMEM},
 #ifdef VANTORA_SANITIZED
 	// The sanitizer's runtime refuses the index of 1.4 GB and the demuxer goes on without
 	// it: nothing limits the helper as a whole.
