@@ -304,7 +304,11 @@ private:
 		OpenedFile file = OpenMediaFileApart(ref.path, wait, &why);
 		if (file.status != B_OK) {
 			Fail({file.status, why});
-			fPool->Keep(std::move(helper));
+			// A window that closes or a program that quits ends its helper, used or not.
+			if (file.status == kStatusCancelled)
+				fPool->End(std::move(helper), "cancelled");
+			else
+				fPool->Keep(std::move(helper));
 			return;
 		}
 		const auto started = Clock::now();

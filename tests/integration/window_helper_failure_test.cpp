@@ -204,4 +204,28 @@ TEST_F(AppTest, QuitWhileAnOpenIsStuckEndsTheProgramPromptly)
 	EXPECT_EQ(app.CountWindows(), 0);
 }
 
+// Closed while its open is stuck, a window ends the helper it had started for the file too.
+TEST_F(AppTest, CloseWhileAnOpenIsStuckEndsItsHelper)
+{
+	const stalled_test::StalledMount mount;
+	if (!mount.Available())
+		GTEST_SKIP() << mount.WhyNot();
+	SetMediaReaderFactory(MakeIsolatedReaderFactory(
+		{std::string(VANTORA_TEST_HELPERS) + "/misbehaving-helper-hang", kFarDeadline, 2, {}}));
+	VantoraApp app;
+	RunScenario(app, [&] {
+		ASSERT_TRUE(WaitForWindows(1));
+		ASSERT_TRUE(OpenMainWindows(2));
+		const WindowRef window = Windows()[0];
+		ASSERT_TRUE(DropFiles(window, {mount.Path("stalled-lookup.wav").string()}));
+		ASSERT_TRUE(WaitFor([] { return StandIns() == 1; }));
+		ASSERT_TRUE(WaitFor([&] { return IsBusy(window); }));
+		ASSERT_TRUE(ActivateNative(window));
+		QTest::keyClick(window.Native(), Qt::Key_W, Qt::ControlModifier);
+		EXPECT_TRUE(WaitFor([&] { return !window.messenger.IsValid(); }, kLoadTimeoutMs));
+		EXPECT_TRUE(WaitFor([] { return StandIns() == 0; })) << "the window's helper was kept";
+	});
+	SetMediaReaderFactory({});
+}
+
 }  // namespace
