@@ -216,6 +216,36 @@ public:
 		End(std::move(helper), {});
 	}
 
+	// Starts `count` helpers at once, each on a thread of its own, and keeps those that
+	// said they are ready.
+	void StartHelpers(size_t count)
+	{
+		std::vector<std::thread> starting;
+		for (size_t i = 0; i < count; ++i)
+			starting.emplace_back([this] {
+				if (auto helper = StartReady())
+					Keep(std::move(helper));
+			});
+		for (auto& thread : starting)
+			thread.join();
+	}
+
+	// A helper that has said it is ready, or null (the first report will say why).
+	std::unique_ptr<HelperProcess> StartReady()
+	{
+		int error = 0;
+		auto helper = HelperProcess::Start(Program(), &error);
+		if (!helper)
+			return nullptr;
+		std::vector<uint8> ready;
+		const UniqueFd never(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+		const int cancel = fOptions.cancel >= 0 ? fOptions.cancel : never.Get();
+		if (ReadMessage(helper->Socket(), wire::Kind::Ready, &ready, cancel,
+				Clock::now() + fOptions.deadline) != Step::Done)
+			return nullptr;
+		return helper;
+	}
+
 	// Kills and reaps `helper`, and tells the options' observer how it went.
 	void End(std::unique_ptr<HelperProcess> helper, const std::string& failure)
 	{
@@ -236,6 +266,10 @@ public:
 	IsolatedReader(std::shared_ptr<HelperPool> pool, const entry_ref& ref) : fPool(std::move(pool))
 	{
 		const auto deadline = Clock::now() + fPool->Options().deadline;
+		if (const int shared = fPool->Options().cancel; shared >= 0) {
+			Report(ref, shared, deadline);
+			return;
+		}
 		const UniqueFd cancel(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
 		if (!cancel.IsValid()) {
 			Fail({errno, {}});
@@ -376,7 +410,9 @@ private:
 
 MediaReaderFactory MakeIsolatedReaderFactory(IsolatedReaderOptions options)
 {
+	const size_t started = options.startedHelpers;
 	auto pool = std::make_shared<HelperPool>(std::move(options));
+	pool->StartHelpers(started);
 	return [pool](const entry_ref& ref) -> std::unique_ptr<MediaReader> {
 		return std::make_unique<IsolatedReader>(pool, ref);
 	};
@@ -408,14 +444,7 @@ void EndKeptHelpers()
 void PrestartHelper()
 {
 	std::thread([pool = DefaultPool()] {
-		int error = 0;
-		auto helper = HelperProcess::Start(pool->Program(), &error);
-		if (!helper)
-			return;  // the first report will say why
-		std::vector<uint8> ready;
-		const UniqueFd never(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-		if (ReadMessage(helper->Socket(), wire::Kind::Ready, &ready, never.Get(),
-				Clock::now() + kAnswerDeadline) == Step::Done)
+		if (auto helper = pool->StartReady())
 			pool->Keep(std::move(helper));
 	}).detach();
 }
