@@ -10,6 +10,8 @@ run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libxcb1-dev libfontconfig-dev qt6-wayland
   libseccomp-dev
+  # vantora-report's JSON writer (header only).
+  nlohmann-json3-dev
   # The bundled FFmpeg: its source package fetched by apt and unpacked by dpkg-source, its
   # assembly, the compression libraries it reads compressed headers and tracks with, and
   # the AV1 decoder.
@@ -24,6 +26,8 @@ test_packages=(
   xvfb xauth xdotool xclip x11-utils openbox imagemagick python3
   dpkg-dev desktop-file-utils appstream librsvg2-bin man-db groff-base
   strace perl libicu-dev
+  # The JSON output's schema, checked by a real validator.
+  python3-jsonschema
 )
 
 packages=("${run_packages[@]}")

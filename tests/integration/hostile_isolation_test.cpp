@@ -7,6 +7,8 @@
 // what the file names, so the fixture really names something to open.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -32,6 +34,7 @@ struct TracedCall {
 	std::string name;
 	std::string path;
 	long result = 0;
+	bool folder = false;  // an open of a folder (O_DIRECTORY)
 };
 
 // The result at the end of a line (" = 5", " = -1 EACCES (...)"), or 0.
@@ -83,7 +86,7 @@ std::vector<TracedCall> ParseTrace(const std::string& log)
 		const size_t paren = line.find('(', at);
 		if (paren == std::string::npos)
 			continue;
-		TracedCall call{pid, line.substr(at, paren - at), {}, 0};
+		TracedCall call{pid, line.substr(at, paren - at), {}, 0, line.find("O_DIRECTORY") != std::string::npos};
 		if (call.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos)
 			continue;  // signals, exits
 		const size_t quote = line.find('"', paren);
@@ -159,17 +162,29 @@ protected:
 	fs::path fLogDir;
 };
 
-// From the first open of the dropped file on: the reporter (the process that made that
-// open) opens only the dropped files and the inodes their opens gave (/proc/self/fd/N);
-// every other process (the helper) opens nothing, each attempt refused.
+// The processes that started the parsing helper: the reporter's threads are the others.
+std::set<long> HelperProcesses(const std::vector<TracedCall>& all)
+{
+	std::set<long> helpers;
+	for (const auto& call : all) {
+		if (call.name == "execve" && call.path.ends_with("/vantora-helper"))
+			helpers.insert(call.pid);
+	}
+	return helpers;
+}
+
+// From the first open of the dropped file on: the reporter (each thread of the process that
+// made that open) opens only the dropped files and the inodes their opens gave
+// (/proc/self/fd/N); every other process (a helper) opens nothing, each attempt refused.
 void ExpectOnlyTheDroppedFiles(const std::vector<TracedCall>& fromOpen,
 	const std::vector<TracedCall>& all, const std::set<std::string>& paths)
 {
 	ASSERT_FALSE(fromOpen.empty()) << "the trace shows no open of " << *paths.begin();
-	const long reporter = fromOpen.front().pid;
+	const std::set<long> helpers = HelperProcesses(all);
+	ASSERT_FALSE(helpers.contains(fromOpen.front().pid)) << "a helper opened " << fromOpen.front().path;
 	std::set<std::string> located;  // the reporter's checked inodes, by their /proc path
 	for (const auto& call : fromOpen) {
-		if (IsOpen(call) && call.pid != reporter) {
+		if (IsOpen(call) && helpers.contains(call.pid)) {
 			EXPECT_EQ(call.result, -1) << "the helper opened " << call.path;
 		} else if (IsOpen(call) && paths.contains(call.path)) {
 			located.insert("/proc/self/fd/" + std::to_string(call.result));
@@ -228,6 +243,59 @@ TEST_F(Traced, HelperOpensNothingOnAnyFixture)
 	// The helper ran, started by the reporter.
 	EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
 		[&](const TracedCall& call) { return call.name == "execve" && call.path.ends_with("vantora-helper"); }));
+}
+
+// A walk opens the folders it walks (each by its name in the folder above, never through a
+// link) and the files it reports, nothing else: not the link, the pipe or the socket beside
+// them, and the helpers nothing at all.
+TEST_F(Traced, WalkOpensOnlyItsFoldersAndTheFilesItReports)
+{
+	const fs::path root = fLogDir / "library";
+	const std::vector<std::string> folders = {"library", "albums", "one", "two"};
+	std::set<std::string> files;
+	for (const char* name : {"albums/one/a.wav", "albums/one/b.mp3", "albums/two/c.flac", "d.mkv"}) {
+		const fs::path path = root / name;
+		fs::create_directories(path.parent_path());
+		const std::string fixture = fs::path(name).extension() == ".wav" ? "wav-s16-stereo-44100.wav"
+			: fs::path(name).extension() == ".mp3"                      ? "mp3-stereo-44100.mp3"
+			: fs::path(name).extension() == ".flac"                     ? "flac-s16-stereo-44100.flac"
+																		: "mkv-h264-flac-48000-vorbis-44100-srt.mkv";
+		fs::copy_file(fs::path(VANTORA_FIXTURE_DIR) / fixture, path);
+		files.insert(path.string());
+	}
+	fs::create_symlink(VANTORA_FIXTURE_DIR, root / "albums/elsewhere");
+	fs::create_symlink(fs::path(VANTORA_FIXTURE_DIR) / "notes.txt", root / "notes.txt");
+	ASSERT_EQ(mkfifo((root / "albums/pipe").c_str(), 0644), 0);
+
+	ToolRun run;
+	const auto calls = Trace({VANTORA_REPORT_TOOL, "-j", "2", root.string()}, fLogDir, &run);
+	ASSERT_FALSE(run.timedOut);
+	EXPECT_EQ(run.exitCode, 0) << run.err;
+	const auto fromWalk = FromOpenOf(calls, root.string());
+	ASSERT_FALSE(fromWalk.empty()) << "the trace shows no open of " << root;
+	const std::set<long> helpers = HelperProcesses(calls);
+	EXPECT_EQ(helpers.size(), 2u) << "each worker's helper, started before the walk";
+	std::set<std::string> located;
+	std::set<std::string> reported;
+	for (const auto& call : fromWalk) {
+		if (!IsOpen(call))
+			continue;
+		if (helpers.contains(call.pid)) {
+			EXPECT_EQ(call.result, -1) << "a helper opened " << call.path;
+		} else if (call.folder) {
+			const std::string leaf = call.path == root.string() ? "library" : call.path;
+			EXPECT_NE(std::find(folders.begin(), folders.end(), leaf), folders.end())
+				<< "the walk opened " << call.path;
+		} else if (files.contains(call.path)) {
+			reported.insert(call.path);
+			located.insert("/proc/self/fd/" + std::to_string(call.result));
+		} else {
+			EXPECT_TRUE(located.contains(call.path)) << "the walk opened " << call.path;
+		}
+	}
+	EXPECT_EQ(reported, files);
+	for (const auto& call : calls)
+		EXPECT_FALSE(IsNetwork(call)) << call.name << " while reporting";
 }
 
 struct NamingFile {

@@ -8,6 +8,8 @@
 //   truncated ready, then announces an answer longer than it sends, and exits
 //   lying     ready, then a well-framed answer with a track count out of range
 //   exit      ready, then exits with status 3 without answering
+//   by-name   kept for file after file, each answered as a file of one track, except a
+//             file whose name begins with one of the ways above, which goes that way
 #include <signal.h>
 #include <unistd.h>
 
@@ -30,11 +32,25 @@ void Send(const std::string& bytes)
 	}
 }
 
-void AwaitRequest()
+// The request's file name; its descriptor is dropped with the ancillary data.
+std::string AwaitRequest()
 {
-	char buffer[512];
-	if (read(wire::kChannel, buffer, sizeof(buffer)) <= 0)
+	uint8_t buffer[512];
+	const ssize_t got = read(wire::kChannel, buffer, sizeof(buffer));
+	if (got <= 0)
 		_exit(0);
+	const auto request = wire::DecodeRequest({buffer, static_cast<size_t>(got)});
+	return request ? request->name : std::string();
+}
+
+// The way a by-name helper goes for the file `name`.
+std::string WayOf(const std::string& name)
+{
+	for (const char* way : {"crash", "hang", "garbage", "exit"}) {
+		if (name.starts_with(way))
+			return way;
+	}
+	return "by-name";
 }
 
 [[noreturn]] void Forever()
@@ -47,11 +63,16 @@ void AwaitRequest()
 
 int main()
 {
-	const std::string way = MISBEHAVIOUR;
+	std::string way = MISBEHAVIOUR;
 	if (way == "silent")
 		Forever();
 	Send(wire::EncodeReady());
-	AwaitRequest();
+	const std::string name = AwaitRequest();
+	const std::string valid = wire::EncodeAnswer(MediaRecords{B_OK, std::nullopt, 1, B_OK, {}, {TrackRecords{}}, B_OK});
+	if (way == "by-name") {
+		for (way = WayOf(name); way == "by-name"; way = WayOf(AwaitRequest()))
+			Send(valid);
+	}
 	if (way == "crash") {
 		// As a crash in the real helper ends it, sanitizers or not.
 		signal(SIGSEGV, SIG_DFL);
@@ -63,7 +84,6 @@ int main()
 		Send(std::string(4096, '\x5a'));
 		Forever();
 	}
-	const std::string valid = wire::EncodeAnswer(MediaRecords{B_OK, std::nullopt, 1, B_OK, {}, {TrackRecords{}}, B_OK});
 	if (way == "truncated") {
 		Send(valid.substr(0, wire::kHeaderSize) + std::string(3, '\0'));
 		_exit(0);
