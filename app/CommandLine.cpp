@@ -1,8 +1,10 @@
 #include "app/CommandLine.h"
 
+#include <string>
 #include <string_view>
 
 #include "VantoraVersion.h"
+#include "kit/PrintableText.h"
 
 namespace {
 
@@ -18,14 +20,16 @@ constexpr char kHelp[] =
 	"  --version   show the version and exit\n";
 
 constexpr char kFilesAreDropped[] =
-	"vantora: files are opened by dropping them on a window; vantora-report FILE prints "
-	"a report in the terminal\n";
+	"files are opened by dropping them on a window; vantora-report FILE prints a report in "
+	"the terminal\n";
 
 }  // namespace
 
 CommandLine ReadCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
 {
-	bool ignored = false;
+	bool ignored = false;  // a file, or an option that is not the program's
+	std::string unknown;  // those options, as the line names them
+	int unknownCount = 0;
 	for (int i = 1; i < argc; ++i) {
 		const std::string_view argument = argv[i] != nullptr ? argv[i] : "";
 		if (argument == "--help" || argument == "-h") {
@@ -37,8 +41,14 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::FILE* out, s
 			return {true, std::fflush(out) == 0 ? 0 : 1};
 		}
 		ignored = true;
+		if (argument.size() > 1 && argument[0] == '-')
+			unknown += (unknownCount++ > 0 ? ", '" : "'") + PrintableText(argument) + "'";
 	}
-	if (ignored)
-		std::fputs(kFilesAreDropped, err);
+	if (unknownCount > 0) {
+		std::fprintf(err, "vantora: unknown option%s %s; %s", unknownCount > 1 ? "s" : "",
+			unknown.c_str(), kFilesAreDropped);
+	} else if (ignored) {
+		std::fprintf(err, "vantora: %s", kFilesAreDropped);
+	}
 	return {};
 }

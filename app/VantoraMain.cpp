@@ -17,21 +17,24 @@ namespace {
 // behind. A few arenas are shared by every window; a report hardly waits on malloc.
 constexpr int kMallocArenas = 4;
 
+// The program's two lines where no display can be had.
+void SayNoDisplay(const std::string& whyNot)
+{
+	std::fprintf(stderr, "vantora: no display to show windows on (%s).\n", whyNot.c_str());
+	std::fprintf(stderr, "vantora: run it in an X11 or Wayland session, or use "
+						 "vantora-report FILE for a report on standard output.\n");
+}
+
 }  // namespace
 
 int VantoraMain()
 {
 	mallopt(M_ARENA_MAX, kMallocArenas);
-	std::string whyNot;
 	// A parsing helper starts once the first window is up, so that the first drop need not
 	// wait for it and the window need not wait either.
-	const auto display = OpenDisplay(&whyNot, PrestartHelper);
-	if (!display) {
-		std::fprintf(stderr, "vantora: no display to show windows on (%s).\n", whyNot.c_str());
-		std::fprintf(stderr, "vantora: run it in an X11 or Wayland session, or use "
-							 "vantora-report FILE for a report on standard output.\n");
+	const auto display = OpenDisplay(SayNoDisplay, PrestartHelper);
+	if (!display)
 		return 1;
-	}
 	{
 		VantoraApp app;
 		app.Run();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# check-install.sh BUILD DEST APP_ID [EXECUTABLE...]: installs BUILD into the prefix DEST and
-# checks that the installed tree is what a desktop expects of the program.
+# check-install.sh BUILD DEST APP_ID HELPER [EXECUTABLE...]: installs BUILD into the prefix
+# DEST and checks that the installed tree is what a desktop expects of the program; HELPER is
+# the parsing helper's program name.
 set -uo pipefail
-build=$1 dest=$2 id=$3; shift 3
+build=$1 dest=$2 id=$3 helper=$4; shift 4
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
@@ -15,7 +16,7 @@ for exe in "$@"; do
   [ -x "$dest/bin/$exe" ] || fail "bin/$exe is not installed"
 done
 # The parsing helper, where the programs look for it from their own directory.
-[ -x "$dest/libexec/vantora/vantora-helper" ] || fail "libexec/vantora/vantora-helper is not installed"
+[ -x "$dest/libexec/vantora/$helper" ] || fail "libexec/vantora/$helper is not installed"
 for exe in "$@"; do
   [ "$exe" = vantora-report ] || continue
   tone=$(mktemp --suffix=.wav)
@@ -45,7 +46,7 @@ metainfo=$dest/share/metainfo/$id.metainfo.xml
 [ -f "$desktop" ] || { echo "FAIL: desktop entry $desktop is missing"; exit 1; }
 [ -f "$metainfo" ] || { echo "FAIL: metainfo $metainfo is missing"; exit 1; }
 
-desktop-file-validate "$desktop" || fail "desktop-file-validate $desktop"
+"$(dirname "$0")/check-desktop-entry.sh" "$desktop" || fail "the desktop entry $desktop"
 appstreamcli validate-tree --no-net "$dest" || fail "appstreamcli validate-tree $dest"
 
 # The program opens no documents given at launch, so Exec carries no field codes that
@@ -96,6 +97,12 @@ for page in vantora vantora-report; do
   [ "$found" = "$man_file" ] || fail "man -w $page finds '$found', not $man_file"
   gzip -t "$man_file" || fail "$man_file is not valid gzip"
 done
+# The reporter's page names the helper where this install put it, whatever the prefix.
+"$(dirname "$0")/check-man-helper.sh" "$dest/share/man/man1/vantora-report.1.gz" \
+  "$dest/libexec/vantora/$helper" || fail "the installed vantora-report(1)"
+# ... and the JSON schema, there too.
+LC_ALL=C.UTF-8 MANWIDTH=1000 man -l -P cat "$dest/share/man/man1/vantora-report.1.gz" 2>/dev/null |
+  grep -qF "$schema" || fail "the installed vantora-report(1) does not name $schema"
 
 [ "$status" -eq 0 ] && echo "ok: installed tree $dest"
 exit $status

@@ -101,26 +101,43 @@ json=$work/tone.json
 import json, sys, jsonschema
 jsonschema.Draft202012Validator(json.load(open(sys.argv[1]))).validate(json.load(open(sys.argv[2])))
 PYTHON
-zcat /usr/share/man/man1/vantora-report.1.gz | grep -qF "$schema" ||
-  fail "man vantora-report does not name the schema $schema"
 
-[ "$(run man -w vantora-report)" = /usr/share/man/man1/vantora-report.1.gz ] ||
+page=/usr/share/man/man1/vantora-report.1.gz
+[ "$(run man -w vantora-report)" = "$page" ] ||
   fail "man -w vantora-report does not find the installed page"
+LC_ALL=C.UTF-8 MANWIDTH=1000 man -l -P cat "$page" 2>/dev/null | grep -qF "$schema" ||
+  fail "man vantora-report does not name the schema where the package put it, $schema"
+# The installed page names the helper where the package put it.
+out=$("$root/packaging/check-man-helper.sh" "$page" "$helper") || fail "$out"
 desktop=/usr/share/applications/com.tamsel.Vantora.desktop
-out=$(desktop-file-validate "$desktop" 2>&1) || fail "$desktop does not validate: $out"
+# No word from the validator, not even a hint: one main category, the entry shown once.
+out=$("$root/packaging/check-desktop-entry.sh" "$desktop") || fail "$out"
 # Under /usr the entry names the program and the icon, found on PATH and in the themes.
 grep -qx 'Exec=vantora' "$desktop" || fail "$desktop: Exec is not vantora"
 grep -qx 'Icon=com.tamsel.Vantora' "$desktop" || fail "$desktop: Icon is not the theme's icon"
 
-if dpkg -L "$package" | grep -qx /usr/bin/vantora; then
-  # The window program must start from its installed path and keep running until stopped.
-  mkdir -m 700 "$work/runtime"
-  set +e
-  out=$(run QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" \
-    timeout 5 /usr/bin/vantora 2>&1); rc=$?
-  set -e
-  [ "$rc" -eq 124 ] || fail "/usr/bin/vantora ended by itself with status $rc: $out"
-fi
+dpkg -L "$package" | grep -qx /usr/bin/vantora || fail "the package does not hold /usr/bin/vantora"
+# The package's version is the program's whole version and a Debian revision after it; the
+# man pages carry the program's.
+program_version=$(run /usr/bin/vantora --version | sed -n 's/^vantora (Vantora\.C) //p')
+[ -n "$program_version" ] || fail "/usr/bin/vantora --version names no version"
+package_version=$(dpkg-query -W -f='${Version}' "$package")
+[ "${package_version%-*}" = "$program_version" ] && [ -n "${package_version##*-}" ] &&
+  [ "$package_version" != "$program_version" ] ||
+  fail "the package's version $package_version is not the program's $program_version and a revision"
+for name in vantora vantora-report; do
+  header=$(zcat "/usr/share/man/man1/$name.1.gz" | sed -n '/^\.TH /{p;q}')
+  grep -qF "\"Vantora.C $program_version\"" <<<"$header" ||
+    fail "$name(1) is not of version $program_version: $header"
+done
+
+# The window program must start from its installed path and keep running until stopped.
+mkdir -m 700 "$work/runtime"
+set +e
+out=$(run QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" \
+  timeout 5 /usr/bin/vantora 2>&1); rc=$?
+set -e
+[ "$rc" -eq 124 ] || fail "/usr/bin/vantora ended by itself with status $rc: $out"
 
 echo "--- removing $package"
 apt remove "$package" >/dev/null

@@ -10,14 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <span>
 
 namespace {
-
-// A system call the filter lets through (or refuses), with what it is for.
-struct AllowedCall {
-	const char* name;
-	const char* why;
-};
 
 // Sanitizer builds keep standard error for the sanitizer's reports, and may write to any
 // descriptor (the runtime probes memory through a pipe). Their address space is not
@@ -28,51 +23,97 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-constexpr AllowedCall kAllowed[] = {
-	{"read", "reads the file being parsed"},
-	{"lseek", "seeks in the file being parsed"},
-	{"pread64", "reads a few header bytes of the file being parsed (a RIFX wave names its byte order)"},
-	{"recvmsg", "receives a request and its file's descriptor; on the channel only"},
-	{"write", "sends the answer; on the channel only"},
-	{"close", "closes each file once its answer is sent"},
-	{"brk", "memory: the heap"},
-	{"mmap", "memory: large blocks; never executable"},
-	{"munmap", "memory: gives blocks back"},
-	{"mremap", "memory: grows large blocks"},
-	{"mprotect", "memory: guard pages; never executable"},
-	{"madvise", "memory: gives freed pages back"},
-	{"futex", "the C library's locks and one-time initialisation"},
-	{"clock_gettime", "the parse's own deadline (where the vDSO falls back to the kernel)"},
-	{"gettimeofday", "the same, through older calls"},
-	{"rt_sigprocmask", "abort() blocks signals before it raises SIGABRT"},
-	{"getpid", "abort() finds itself to raise SIGABRT"},
-	{"gettid", "abort() finds its thread to raise SIGABRT"},
-	{"tgkill", "abort() raises SIGABRT; to itself only"},
-	{"exit", "ends the thread"},
-	{"exit_group", "ends the process"},
+// What the filter is being built for.
+struct FilterScope {
+	scmp_filter_ctx filter;
+	int channel;
+};
+
+// An argument rule: adds the call to the filter with what it may be given; 0 or -errno.
+using ArgumentRule = int (*)(const FilterScope& scope, int call);
+
+int AnyArguments(const FilterScope& scope, int call)
+{
+	return seccomp_rule_add(scope.filter, SCMP_ACT_ALLOW, call, 0);
+}
+
+// Only on the channel: its first argument is the channel's descriptor.
+int OnTheChannel(const FilterScope& scope, int call)
+{
+	return seccomp_rule_add(scope.filter, SCMP_ACT_ALLOW, call, 1,
+		SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(scope.channel)));
+}
+
+// Memory that is never executable: PROT_EXEC clear in the protection (the third argument).
+int NeverExecutable(const FilterScope& scope, int call)
+{
+	return seccomp_rule_add(scope.filter, SCMP_ACT_ALLOW, call, 1,
+		SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+}
+
+// To the process itself: its first argument is the process's own id.
+int ToItself(const FilterScope& scope, int call)
+{
+	return seccomp_rule_add(scope.filter, SCMP_ACT_ALLOW, call, 1,
+		SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(getpid())));
+}
+
+// Fails with EACCES whatever it is given; nothing happens.
+int FailsWithEacces(const FilterScope& scope, int call)
+{
+	return seccomp_rule_add(scope.filter, SCMP_ACT_ERRNO(EACCES), call, 0);
+}
+
+// A system call the filter lets through (or refuses), what it may be given, and what it is
+// for. Everything not listed kills the process.
+struct FilterRow {
+	const char* name;
+	ArgumentRule rule;
+	const char* why;
+};
+
+constexpr FilterRow kFilter[] = {
+	{"read", AnyArguments, "reads the file being parsed"},
+	{"lseek", AnyArguments, "seeks in the file being parsed"},
+	{"pread64", AnyArguments, "reads a few header bytes of the file being parsed (a RIFX wave names its byte order)"},
+	{"recvmsg", OnTheChannel, "receives a request and its file's descriptor"},
+	{"write", kSanitized ? AnyArguments : OnTheChannel,
+		"sends the answer (sanitizer builds: anywhere, for the runtime's reports and probes)"},
+	{"close", AnyArguments, "closes each file once its answer is sent"},
+	{"brk", AnyArguments, "memory: the heap"},
+	{"mmap", NeverExecutable, "memory: large blocks"},
+	{"munmap", AnyArguments, "memory: gives blocks back"},
+	{"mremap", AnyArguments, "memory: grows large blocks"},
+	{"mprotect", NeverExecutable, "memory: guard pages"},
+	{"madvise", AnyArguments, "memory: gives freed pages back"},
+	{"futex", AnyArguments, "the C library's locks and one-time initialisation"},
+	{"clock_gettime", AnyArguments, "the parse's own deadline (where the vDSO falls back to the kernel)"},
+	{"gettimeofday", AnyArguments, "the same, through older calls"},
+	{"rt_sigprocmask", AnyArguments, "abort() blocks signals before it raises SIGABRT"},
+	{"getpid", AnyArguments, "abort() finds itself to raise SIGABRT"},
+	{"gettid", AnyArguments, "abort() finds its thread to raise SIGABRT"},
+	{"tgkill", ToItself, "abort() raises SIGABRT"},
+	{"exit", AnyArguments, "ends the thread"},
+	{"exit_group", AnyArguments, "ends the process"},
+	// The C library looks for files of its own on some paths (iconv's modules for a text in
+	// an unusual character set, the time zone), and copes when it cannot have them.
+	{"open", FailsWithEacces, "the C library's own look-ups give up"},
+	{"openat", FailsWithEacces, "as open"},
+	{"openat2", FailsWithEacces, "as open"},
 };
 
 // Calls the sanitizers' runtime makes on its own (reports, allocator upkeep).
-constexpr AllowedCall kSanitizerAllowed[] = {
-	{"sched_yield", "sanitizer runtime: its spin locks"},
-	{"sigaltstack", "sanitizer runtime: its signal stack"},
-	{"rt_sigaction", "sanitizer runtime: its fatal-signal handlers"},
-	{"rt_sigreturn", "sanitizer runtime: returning from those handlers"},
-	{"getrusage", "sanitizer runtime: reports"},
-	{"prctl", "sanitizer runtime: reports"},
-	{"readlink", "sanitizer runtime: its module names (fails: no path is readable)"},
-	{"uname", "sanitizer runtime: reports"},
-	{"ioctl", "sanitizer runtime: asks whether stderr is a terminal"},
-	{"pipe2", "sanitizer runtime: tells whether memory is readable by writing it to a pipe"},
-};
-
-// Opens fail instead of killing: the C library looks for files of its own on some paths
-// (iconv's modules for a text in an unusual character set, the time zone), and copes when
-// it cannot have them. Nothing is opened either way.
-constexpr AllowedCall kRefused[] = {
-	{"open", "fails with EACCES: the C library's own look-ups give up"},
-	{"openat", "fails with EACCES, as open"},
-	{"openat2", "fails with EACCES, as open"},
+constexpr FilterRow kSanitizerAllowed[] = {
+	{"sched_yield", AnyArguments, "sanitizer runtime: its spin locks"},
+	{"sigaltstack", AnyArguments, "sanitizer runtime: its signal stack"},
+	{"rt_sigaction", AnyArguments, "sanitizer runtime: its fatal-signal handlers"},
+	{"rt_sigreturn", AnyArguments, "sanitizer runtime: returning from those handlers"},
+	{"getrusage", AnyArguments, "sanitizer runtime: reports"},
+	{"prctl", AnyArguments, "sanitizer runtime: reports"},
+	{"readlink", AnyArguments, "sanitizer runtime: its module names (fails: no path is readable)"},
+	{"uname", AnyArguments, "sanitizer runtime: reports"},
+	{"ioctl", AnyArguments, "sanitizer runtime: asks whether stderr is a terminal"},
+	{"pipe2", AnyArguments, "sanitizer runtime: tells whether memory is readable by writing it to a pipe"},
 };
 
 struct FilterDeleter {
@@ -109,68 +150,26 @@ bool SetLimits(const ConfinementLimits& limits, std::string* whyNot)
 		&& SetLimit(RLIMIT_MEMLOCK, 0, "locked memory", whyNot);
 }
 
-bool Allow(scmp_filter_ctx filter, const char* name, std::string* whyNot)
+bool AddRows(const FilterScope& scope, std::span<const FilterRow> rows, std::string* whyNot)
 {
-	const int call = seccomp_syscall_resolve_name(name);
-	if (call == __NR_SCMP_ERROR) {
-		*whyNot = std::string("no system call ") + name + " on this machine";
-		return false;
-	}
-	int result = 0;
-	const std::string_view which(name);
-	if (which == "mmap" || which == "mprotect") {
-		result = seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1,
-			SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
-	} else if (which == "tgkill") {
-		result = seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1,
-			SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(getpid())));
-	} else {
-		result = seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0);
-	}
-	if (result != 0) {
-		*whyNot = std::string("cannot allow ") + name + ": " + std::strerror(-result);
-		return false;
+	for (const FilterRow& row : rows) {
+		const int call = seccomp_syscall_resolve_name(row.name);
+		if (call == __NR_SCMP_ERROR) {
+			*whyNot = std::string("no system call ") + row.name + " on this machine";
+			return false;
+		}
+		if (const int result = row.rule(scope, call); result != 0) {
+			*whyNot = std::string("cannot add the rule for ") + row.name + ": " + std::strerror(-result);
+			return false;
+		}
 	}
 	return true;
 }
 
 bool AddRules(scmp_filter_ctx filter, int channel, std::string* whyNot)
 {
-	const auto allowOn = [&](const char* name, int fd) {
-		const int result = seccomp_rule_add(filter, SCMP_ACT_ALLOW,
-			seccomp_syscall_resolve_name(name), 1,
-			SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(fd)));
-		if (result != 0)
-			*whyNot = std::string("cannot allow ") + name + ": " + std::strerror(-result);
-		return result == 0;
-	};
-	for (const AllowedCall& call : kAllowed) {
-		const std::string_view name(call.name);
-		if (name == "write" || name == "recvmsg") {
-			if (kSanitized && name == "write") {
-				if (!Allow(filter, call.name, whyNot))
-					return false;
-				continue;
-			}
-			if (!allowOn(call.name, channel))
-				return false;
-		} else if (!Allow(filter, call.name, whyNot)) {
-			return false;
-		}
-	}
-	for (const AllowedCall& call : kRefused) {
-		if (seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), seccomp_syscall_resolve_name(call.name), 0) != 0) {
-			*whyNot = std::string("cannot refuse ") + call.name;
-			return false;
-		}
-	}
-	if (!kSanitized)
-		return true;
-	for (const AllowedCall& call : kSanitizerAllowed) {
-		if (!Allow(filter, call.name, whyNot))
-			return false;
-	}
-	return true;
+	const FilterScope scope{filter, channel};
+	return AddRows(scope, kFilter, whyNot) && (!kSanitized || AddRows(scope, kSanitizerAllowed, whyNot));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/vorbis_parser.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
@@ -51,6 +52,10 @@ struct OwnedDictionary {
 	~OwnedDictionary() { av_dict_free(&dictionary); }
 };
 
+struct VorbisParserFreer {
+	void operator()(AVVorbisParseContext* parser) const { av_vorbis_parse_free(&parser); }
+};
+
 struct AVBufferFreer {
 	void operator()(void* buffer) const { av_free(buffer); }
 };
@@ -60,4 +65,5 @@ using IOContextPtr = std::unique_ptr<AVIOContext, IOContextFreer>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
+using VorbisParserPtr = std::unique_ptr<AVVorbisParseContext, VorbisParserFreer>;
 using AVBufferPtr = std::unique_ptr<unsigned char, AVBufferFreer>;

@@ -10,6 +10,7 @@
 
 #include "kit/Entry.h"
 #include "media/FileOpening.h"
+#include "ffmpeg/Containers.h"
 #include "ffmpeg/FFmpegOwners.h"
 #include "ffmpeg/FFmpegReader.h"
 #include "ffmpeg/FileFormatInfo.h"
@@ -39,7 +40,7 @@ void SilenceFFmpegLog()
 void NameRifxSamplesBigEndian(const MediaInput& input)
 {
 	AVFormatContext& format = *input.Format();
-	if (std::strcmp(format.iformat->name, "wav") != 0 || !input.StartsWith("RIFX"))
+	if (!ContainerFor(format.iformat->name).rifxIsBigEndian || !input.StartsWith("RIFX"))
 		return;
 	for (unsigned i = 0; i < format.nb_streams; ++i) {
 		AVCodecParameters& codec = *format.streams[i]->codecpar;
@@ -167,7 +168,7 @@ public:
 			return nullptr;
 		AVStream& stream = *fTracks[static_cast<size_t>(index)];
 		return std::make_unique<FFmpegTrack>(*fInput->Format(), stream,
-			FileExtent{fInput->Size(), fInput->HeaderEnd()},
+			fInput->Extent(),
 			fScan.lengths[static_cast<size_t>(stream.index)]);
 	}
 

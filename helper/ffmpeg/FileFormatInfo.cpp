@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "ffmpeg/Containers.h"
 #include "ffmpeg/FormatMapping.h"
 #include "media/RecordText.h"
 #include "ffmpeg/MediaInput.h"
@@ -38,7 +39,7 @@ bool HoldsVideo(const AVFormatContext& format)
 	return false;
 }
 
-uint32 Seekability(const AVFormatContext& format, const ContainerTraits& traits)
+uint32 Seekability(const AVFormatContext& format, const Container& traits)
 {
 	bool allPcm = format.nb_streams > 0;
 	bool indexed = false;
@@ -64,7 +65,7 @@ uint32 KindsHeld(const AVFormatContext& format)
 }
 
 // The ftyp minor version of an MP4-family file: the version of its major brand.
-int32 Version(const AVFormatContext& format, const ContainerTraits& traits)
+int32 Version(const AVFormatContext& format, const Container& traits)
 {
 	if (traits.family != B_QUICKTIME_FORMAT_FAMILY)
 		return 0;
@@ -75,7 +76,7 @@ int32 Version(const AVFormatContext& format, const ContainerTraits& traits)
 	return value ? static_cast<int32>(static_cast<uint32>(*value)) : 0;
 }
 
-std::string MimeType(const AVFormatContext& format, const ContainerTraits& traits)
+std::string MimeType(const AVFormatContext& format, const Container& traits)
 {
 	const bool video = HoldsVideo(format);
 	if (traits.family == B_QUICKTIME_FORMAT_FAMILY) {
@@ -116,7 +117,7 @@ std::string ExtensionFor(const char* extensions, std::string_view fileName)
 media_file_format FileFormatOf(const AVFormatContext& format, std::string_view fileName)
 {
 	const AVInputFormat& demuxer = *format.iformat;
-	const ContainerTraits traits = ContainerTraitsFor(demuxer.name);
+	const Container& traits = ContainerFor(demuxer.name);
 
 	media_file_format info{};
 	info.capabilities = B_READABLE | Seekability(format, traits) | traits.knows | KindsHeld(format);

@@ -6,53 +6,6 @@
 
 namespace {
 
-constexpr uint32 kKnowsAudio = B_KNOWS_RAW_AUDIO | B_KNOWS_ENCODED_AUDIO;
-constexpr uint32 kKnowsAudioVideo = kKnowsAudio | B_KNOWS_RAW_VIDEO | B_KNOWS_ENCODED_VIDEO;
-constexpr uint32 kKnowsAll = kKnowsAudioVideo | B_KNOWS_OTHER;
-
-// Families: QuickTime/MP4, AVI, ASF, the MPEG systems and elementary streams, WAV and AIFF;
-// every other container is misc.
-// Columns: family, MIME type (with video, audio only), extension, kinds it can hold, whether
-// its index lists every chunk, whether it carries a seek index.
-constexpr MappingRow<const char*, ContainerTraits> kContainers[] = {
-	{"mov,mp4,m4a,3gp,3g2,mj2", {B_QUICKTIME_FORMAT_FAMILY, "video/quicktime", "video/quicktime",
-		"mov", kKnowsAll, true, true}},
-	{"avi", {B_AVI_FORMAT_FAMILY, "video/x-msvideo", "video/x-msvideo", "avi", kKnowsAudioVideo,
-		true, true}},
-	{"asf", {B_ASF_FORMAT_FAMILY, "video/x-ms-asf", "audio/x-ms-wma", "asf",
-		kKnowsAudio | B_KNOWS_ENCODED_VIDEO, false, true}},
-	{"asf_o", {B_ASF_FORMAT_FAMILY, "video/x-ms-asf", "audio/x-ms-wma", "asf",
-		kKnowsAudio | B_KNOWS_ENCODED_VIDEO, false, true}},
-	{"matroska,webm", {B_MISC_FORMAT_FAMILY, "video/x-matroska", "audio/x-matroska", "mkv",
-		kKnowsAll, false, true}},
-	{"mpeg", {B_MPEG_FORMAT_FAMILY, "video/mpeg", "video/mpeg", "mpg",
-		kKnowsAudio | B_KNOWS_ENCODED_VIDEO | B_KNOWS_OTHER, false, false}},
-	{"mpegts", {B_MPEG_FORMAT_FAMILY, "video/mp2t", "video/mp2t", "ts",
-		kKnowsAudio | B_KNOWS_ENCODED_VIDEO | B_KNOWS_OTHER, false, false}},
-	{"mpegtsraw", {B_MPEG_FORMAT_FAMILY, "video/mp2t", "video/mp2t", "ts",
-		kKnowsAudio | B_KNOWS_ENCODED_VIDEO | B_KNOWS_OTHER, false, false}},
-	{"mpegvideo", {B_MPEG_FORMAT_FAMILY, "video/mpeg", "video/mpeg", "m2v", B_KNOWS_ENCODED_VIDEO,
-		false, false}},
-	{"m4v", {B_MPEG_FORMAT_FAMILY, "video/mp4v-es", "video/mp4v-es", "m4v", B_KNOWS_ENCODED_VIDEO,
-		false, false}},
-	{"mp3", {B_MPEG_FORMAT_FAMILY, "audio/mpeg", "audio/mpeg", "mp3", B_KNOWS_ENCODED_AUDIO,
-		false, false}},
-	{"aac", {B_MPEG_FORMAT_FAMILY, "audio/aac", "audio/aac", "aac", B_KNOWS_ENCODED_AUDIO,
-		false, false}},
-	{"wav", {B_WAV_FORMAT_FAMILY, "audio/x-wav", "audio/x-wav", "wav", kKnowsAudio, false, false}},
-	{"aiff", {B_AIFF_FORMAT_FAMILY, "audio/x-aiff", "audio/x-aiff", "aiff", kKnowsAudio,
-		false, false}},
-	{"ogg", {B_MISC_FORMAT_FAMILY, "video/ogg", "audio/ogg", "ogg",
-		B_KNOWS_ENCODED_AUDIO | B_KNOWS_ENCODED_VIDEO | B_KNOWS_OTHER, false, false}},
-	{"flac", {B_MISC_FORMAT_FAMILY, "audio/flac", "audio/flac", "flac", B_KNOWS_ENCODED_AUDIO,
-		false, false}},
-	{"au", {B_MISC_FORMAT_FAMILY, "audio/basic", "audio/basic", "au", kKnowsAudio, false, false}},
-	{"caf", {B_MISC_FORMAT_FAMILY, "audio/x-caf", "audio/x-caf", "caf", kKnowsAudio, false, false}},
-	{"w64", {B_MISC_FORMAT_FAMILY, "", "", "w64", kKnowsAudio, false, false}},
-};
-
-constexpr ContainerTraits kUnknownContainer = {B_MISC_FORMAT_FAMILY, "", "", "", 0, false, false};
-
 // Keyed by the brand's first three characters, trailing blanks dropped ("qt  " is "qt").
 constexpr MappingRow<const char*, MimeTypes> kQuickTimeBrands[] = {
 	{"qt", {"video/quicktime", "video/quicktime"}},
@@ -210,11 +163,6 @@ constexpr MappingRow<media_type, uint32> kKnowsBits[] = {
 };
 
 }  // namespace
-
-ContainerTraits ContainerTraitsFor(const char* demuxerName)
-{
-	return FindMapping(kContainers, demuxerName).value_or(kUnknownContainer);
-}
 
 MimeTypes QuickTimeBrandMimeTypes(const char* majorBrand)
 {

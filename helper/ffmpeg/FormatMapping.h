@@ -15,20 +15,6 @@ extern "C" {
 
 #include "media/MediaDefs.h"
 
-// What we know of a container beyond what its demuxer says.
-struct ContainerTraits {
-	media_format_family family;
-	const char* mimeType;           // for files that hold video
-	const char* audioOnlyMimeType;  // for files that hold no video
-	const char* extension;          // used only when the demuxer lists none
-	uint32 knows;                   // B_KNOWS_* kinds the container can hold
-	bool indexesEveryChunk;         // its index lists every chunk of every stream
-	bool seeksByIndex;              // it carries a seek index (when the file has one)
-};
-
-// Keyed by the demuxer's name; unknown demuxers are misc and know nothing in advance.
-ContainerTraits ContainerTraitsFor(const char* demuxerName);
-
 struct MimeTypes {
 	const char* mimeType;
 	const char* audioOnlyMimeType;

@@ -209,6 +209,14 @@ status_t MediaInput::OpenFormat(const std::string& fileName)
 	return B_OK;
 }
 
+FileExtent MediaInput::Extent() const
+{
+	FileExtent extent{fSize, fHeaderEnd, std::string(FileExtent::kHeadBytes, '\0')};
+	const ssize_t count = pread(fFd.Get(), extent.head.data(), extent.head.size(), 0);
+	extent.head.resize(count > 0 ? static_cast<size_t>(count) : 0);
+	return extent;
+}
+
 bool MediaInput::StartsWith(std::string_view magic) const
 {
 	char head[16] = {};

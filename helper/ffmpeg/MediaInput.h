@@ -12,6 +12,16 @@
 #include "media/UniqueFd.h"
 #include "ffmpeg/FFmpegOwners.h"
 
+// Where the file's bytes lie: its size, the end of the header FFmpeg read, and its first
+// bytes (for headers that tell more than FFmpeg keeps).
+struct FileExtent {
+	int64 size = 0;
+	int64 headerEnd = 0;
+	std::string head;
+
+	static constexpr size_t kHeadBytes = 128;
+};
+
 // Whether a stream is one of the file's tracks: cover art and attached files (fonts) are
 // not, and their packets are never read.
 bool IsTrack(const AVStream& stream);
@@ -38,6 +48,8 @@ public:
 	// Whether a read of the file failed, or the deadline cut one short: what was read since
 	// would pass for the whole file.
 	bool ReadFailed() const { return fCutShort || fReadError != 0; }
+
+	FileExtent Extent() const;
 
 	// Whether the file's first bytes are `magic`, read from the opened file itself (FFmpeg's
 	// position in it is left as it is).

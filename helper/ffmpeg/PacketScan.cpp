@@ -1,13 +1,15 @@
 #include "ffmpeg/PacketScan.h"
 
-#include <cstring>
+#include <algorithm>
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/mathematics.h>
 }
 
 #include "media/LookupTable.h"
+#include "ffmpeg/Containers.h"
 #include "ffmpeg/MediaInput.h"
 #include "ffmpeg/TrackFormat.h"
 #include "ffmpeg/TrackLength.h"
@@ -15,12 +17,6 @@ extern "C" {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Demuxers whose files hold no index or frame count for their tracks.
-constexpr const char* kCountedDemuxers[] = {
-	"aac", "ac3", "eac3", "dts", "amr", "amrnb", "amrwb", "mpegvideo", "m4v", "wv", "flv",
-	"live_flv", "asf", "asf_o", "voc", "nut", "mpeg", "mpegts", "matroska,webm",
-};
 
 // Codecs with no interlaced mode: every picture they code is a whole frame. Raw video is
 // stored as whole frames with nothing in them that tells fields apart.
@@ -38,22 +34,13 @@ constexpr AVCodecID kProgressiveCodecs[] = {
 // Packets read for the scan type alone, once nothing is counted.
 constexpr int kScanOnlyPackets = 256;
 
-bool NeedsCount(const AVFormatContext& format, const AVStream& stream)
+// Audio and video tracks only: what the container tells of their lengths decides.
+bool IsCounted(const AVFormatContext& format, const AVStream& stream, const FileExtent& extent)
 {
 	const AVCodecParameters& codec = *stream.codecpar;
 	if (!IsTrack(stream) || (codec.codec_type != AVMEDIA_TYPE_AUDIO && codec.codec_type != AVMEDIA_TYPE_VIDEO))
 		return false;
-	if (format.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
-		return true;
-	if (!IsListed(kCountedDemuxers, format.iformat->name))
-		return false;
-	if (std::strcmp(format.iformat->name, "matroska,webm") == 0) {
-		// Statistics tags count video frames; FLAC's STREAMINFO counts its samples.
-		if (codec.codec_type == AVMEDIA_TYPE_VIDEO)
-			return FrameCountTag(stream) < 0;
-		return codec.codec_id != AV_CODEC_ID_FLAC;
-	}
-	return true;
+	return NeedsCount(format, stream, extent);
 }
 
 bool NeedsScanType(const AVStream& stream)
@@ -91,6 +78,14 @@ struct Tally {
 	Span presentation;   // presentation timestamps
 	int64 durations = 0; // the packets' own durations, summed
 	int64 timed = 0;     // packets with a duration
+	// Vorbis: a packet's samples follow from its mode and the setup header's block sizes.
+	VorbisParserPtr vorbis;
+	// Video: packets the parser called field pictures, and which field the first was.
+	int64 fields = 0;
+	AVPictureStructure firstField = AV_PICTURE_STRUCTURE_UNKNOWN;
+
+	// A field-coded stream stores a frame as two field pictures, each a packet of its own.
+	int64 Frames() const { return packets - fields + (fields + 1) / 2; }
 };
 
 // The samples one audio packet holds, when they are known exactly.
@@ -116,14 +111,41 @@ std::optional<int64> SamplesIn(const AVStream& stream, const AVPacket& packet)
 	return std::nullopt;
 }
 
+// The samples the file tells a decoder to drop from one packet: a block's discard padding
+// at the end of a stream, the encoder delay an MP3's LAME tag gives.
+int64 SkippedIn(const AVPacket& packet)
+{
+	size_t size = 0;
+	const uint8_t* skip = av_packet_get_side_data(&packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+	if (skip == nullptr || size < 8)
+		return 0;
+	return static_cast<int64>(AV_RL32(skip)) + static_cast<int64>(AV_RL32(skip + 4));
+}
+
+// The samples one Vorbis packet decodes to: the decoder holds the first block back.
+std::optional<int64> VorbisSamplesIn(Tally& tally, const AVPacket& packet)
+{
+	const int samples = av_vorbis_parse_frame(tally.vorbis.get(), packet.data, packet.size);
+	if (samples < 0)
+		return std::nullopt;
+	return tally.packets == 1 ? 0 : samples;
+}
+
 void Count(Tally& tally, const AVStream& stream, const AVPacket& packet)
 {
 	++tally.packets;
 	if (stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-		const auto samples = SamplesIn(stream, packet);
+		const auto samples = tally.vorbis ? VorbisSamplesIn(tally, packet) : SamplesIn(stream, packet);
 		tally.exact = tally.exact && samples.has_value();
-		tally.samples += samples.value_or(0);
+		tally.samples += std::max<int64>(0, samples.value_or(0) - SkippedIn(packet));
 		return;
+	}
+	// The demuxer's parser has just read this packet's picture header.
+	if (const AVCodecParserContext* parser = av_stream_get_parser(&stream); parser != nullptr
+		&& (parser->picture_structure == AV_PICTURE_STRUCTURE_TOP_FIELD
+			|| parser->picture_structure == AV_PICTURE_STRUCTURE_BOTTOM_FIELD)) {
+		if (tally.fields++ == 0)
+			tally.firstField = parser->picture_structure;
 	}
 	tally.decoding.Add(packet.dts);
 	tally.presentation.Add(packet.pts);
@@ -140,13 +162,15 @@ std::optional<CountedLength> LengthOf(const Tally& tally, const AVStream& stream
 	constexpr AVRational kMicroseconds = {1, 1000000};
 	CountedLength length;
 	if (stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-		length.frames = tally.samples;
-		length.duration = av_rescale(tally.samples, 1'000'000, stream.codecpar->sample_rate);
+		// Opus's pre-skip: the samples its decoder drops from the start.
+		const int64 padding = stream.codecpar->codec_id == AV_CODEC_ID_OPUS ? stream.codecpar->initial_padding : 0;
+		length.frames = std::max<int64>(0, tally.samples - padding);
+		length.duration = av_rescale(length.frames, 1'000'000, stream.codecpar->sample_rate);
 		return length;
 	}
-	length.frames = tally.packets;
-	// Where every frame has a timestamp of one kind, they span all frames but the last,
-	// which lasts as long as the others on average; else the frames' own durations, where
+	length.frames = tally.Frames();
+	// Where every packet has a timestamp of one kind, they span all packets but the last,
+	// which lasts as long as the others on average; else the packets' own durations, where
 	// all have one.
 	int64 ticks = 0;
 	for (const Span& span : {tally.decoding, tally.presentation}) {
@@ -158,7 +182,7 @@ std::optional<CountedLength> LengthOf(const Tally& tally, const AVStream& stream
 	if (ticks > 0 && stream.time_base.num > 0 && stream.time_base.den > 0) {
 		length.duration = av_rescale_q(ticks, stream.time_base, kMicroseconds);
 		av_reduce(&length.frameRate.num, &length.frameRate.den,
-			tally.packets * static_cast<int64>(stream.time_base.den),
+			length.frames * static_cast<int64>(stream.time_base.den),
 			ticks * static_cast<int64>(stream.time_base.num), INT32_MAX);
 	}
 	return length;
@@ -221,6 +245,7 @@ PacketScan ScanPackets(MediaInput& input)
 {
 	AVFormatContext& format = *input.Format();
 	const int64 fileSize = input.Size();
+	const FileExtent extent = input.Extent();
 	const unsigned streams = format.nb_streams;
 	PacketScan scan;
 	scan.lengths.resize(streams);
@@ -230,8 +255,14 @@ PacketScan ScanPackets(MediaInput& input)
 	int scanning = 0;
 	for (unsigned i = 0; i < streams; ++i) {
 		AVStream& stream = *format.streams[i];
-		if (fileSize <= PacketScan::kCountBytes && NeedsCount(format, stream))
+		if (fileSize <= PacketScan::kCountBytes && IsCounted(format, stream, extent)) {
 			counting = tallies[i].counting = true;
+			const AVCodecParameters& codec = *stream.codecpar;
+			if (codec.codec_id == AV_CODEC_ID_VORBIS) {
+				tallies[i].vorbis.reset(av_vorbis_parse_init(codec.extradata, codec.extradata_size));
+				tallies[i].exact = tallies[i].vorbis != nullptr;
+			}
+		}
 		if (!NeedsScanType(stream))
 			continue;
 		if (IsListed(kProgressiveCodecs, stream.codecpar->codec_id)) {
@@ -275,6 +306,12 @@ PacketScan ScanPackets(MediaInput& input)
 		if (decoder && ended)
 			decoder->Feed(nullptr);
 	}
+	// Field pictures say the stream is interlaced, and the first says which field leads.
+	for (unsigned i = 0; i < streams; ++i) {
+		AVCodecParameters& codec = *format.streams[i]->codecpar;
+		if (tallies[i].fields > 0 && (codec.field_order == AV_FIELD_UNKNOWN || codec.field_order == AV_FIELD_PROGRESSIVE))
+			codec.field_order = tallies[i].firstField == AV_PICTURE_STRUCTURE_TOP_FIELD ? AV_FIELD_TT : AV_FIELD_BB;
+	}
 	if (!counting || !ended || input.ReadFailed())
 		return scan;
 	for (unsigned i = 0; i < streams; ++i) {
@@ -285,9 +322,11 @@ PacketScan ScanPackets(MediaInput& input)
 		// Where the file states no rate of its own, or only the metadata's claim (FLV), the
 		// frames' own timing tells it.
 		const AVRational rate = stream.avg_frame_rate;
-		const bool stated = rate.num > 0 && rate.den > 0 && std::strcmp(format.iformat->name, "flv") != 0;
-		if (!stated && scan.lengths[i]->frameRate.num > 0)
+		const bool stated = rate.num > 0 && rate.den > 0 && !ContainerFor(format.iformat->name).rateIsMetadata;
+		if (!stated && scan.lengths[i]->frameRate.num > 0) {
 			stream.avg_frame_rate = scan.lengths[i]->frameRate;
+			scan.lengths[i]->rateCounted = true;
+		}
 	}
 	return scan;
 }

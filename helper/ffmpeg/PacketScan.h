@@ -1,9 +1,8 @@
 // One pass over a file's packets after probing, read through the demuxer and its parsers
 // and never decoded, for what probing leaves to a guess:
-//  - lengths, where the container holds no index or count (raw elementary streams, FLV,
-//    ASF, VOC, NUT, MPEG program and transport streams, Matroska without frame-count
-//    tags, and any file whose length FFmpeg estimates from a bit rate): video frames are
-//    packets, audio frames the samples each packet holds;
+//  - lengths, where the container's table row counts them (Containers.h: no index or
+//    count in the file), and any file whose length FFmpeg estimates from a bit rate: video
+//    frames are packets, audio frames the samples each packet holds;
 //  - the scan type of a video track whose codec may be interlaced but whose field order
 //    neither the container nor the parser told: its first frame is decoded (one decoder
 //    per such track, at most kScanPackets packets, pictures of at most kScanPixels).
@@ -22,6 +21,7 @@ struct CountedLength {
 	int64 frames = 0;
 	bigtime_t duration = 0;  // microseconds
 	AVRational frameRate{0, 1};  // video: frames over the time they span; else 0
+	bool rateCounted = false;    // the stream's rate is frameRate: the file states none
 };
 
 struct PacketScan {

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include "ffmpeg/Containers.h"
 #include "ffmpeg/FormatMapping.h"
 #include "ffmpeg/TextNumber.h"
 #include "ffmpeg/TrackFormat.h"
@@ -15,12 +16,6 @@ namespace {
 
 using E = Exactness;
 constexpr TrackExactness kAllExact{E::Exact, E::Exact, E::Exact};
-
-// A duration the container or FFmpeg gave: the file's own word where it is not 0.
-E Told(bigtime_t duration)
-{
-	return duration > 0 ? E::Exact : E::Unknown;
-}
 
 // A value worked out from a duration, as far as there is one.
 E Estimate(bigtime_t duration)
@@ -125,6 +120,25 @@ int64 StreamInfoSamples(const AVCodecParameters& codec)
 	return samples > 0 ? samples : -1;
 }
 
+// A DSF file's count of 1-bit samples per channel (its "fmt " chunk follows the "DSD "
+// chunk, whose size says where), in FFmpeg's frames of eight; -1 where the head holds none.
+int64 DsfSampleFrames(std::string_view head)
+{
+	const auto le64 = [&](size_t at) {
+		uint64_t value = 0;
+		for (size_t i = 0; i < 8; ++i)
+			value |= static_cast<uint64_t>(static_cast<uint8_t>(head[at + i])) << (8 * i);
+		return value;
+	};
+	if (head.size() < 12 || head.substr(0, 4) != "DSD ")
+		return -1;
+	const uint64_t format = le64(4);
+	if (format > head.size() || head.size() - format < 44 || head.substr(format, 4) != "fmt ")
+		return -1;
+	const uint64_t samples = le64(format + 36);
+	return samples > 0 && samples < (1ULL << 62) ? static_cast<int64>(samples / 8) : -1;
+}
+
 // Linear PCM bytes the container's index lists for the stream, or -1.
 int64 IndexedBytes(const AVStream& stream)
 {
@@ -137,68 +151,163 @@ int64 IndexedBytes(const AVStream& stream)
 	return bytes;
 }
 
-TrackLength MeasureAudio(const AVFormatContext& format, const AVStream& stream,
-	const FileExtent& extent)
+// The stream's duration as its header states it: not one FFmpeg made up from a bit rate.
+bool HasStatedDuration(const AVFormatContext& format, const AVStream& stream)
+{
+	return IsKnown(stream.duration) && stream.time_base.num > 0 && stream.time_base.den > 0
+		&& format.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+}
+
+// Frames from a duration in microseconds, rounded to the nearest frame.
+int64 FramesIn(bigtime_t duration, AVRational rate)
+{
+	return av_rescale_rnd(duration, rate.num, static_cast<int64>(rate.den) * 1'000'000, AV_ROUND_NEAR_INF);
+}
+
+TrackLength ExactSamples(int64 samples, int rate)
+{
+	return {samples, av_rescale(samples, 1'000'000, rate), kAllExact};
+}
+
+// The length that `source` gives an audio track, if the file answers it.
+std::optional<TrackLength> AudioLengthFrom(Source source, const AVFormatContext& format,
+	const AVStream& stream, const FileExtent& extent)
 {
 	const AVCodecParameters& codec = *stream.codecpar;
 	const int rate = codec.sample_rate;
-	if (rate <= 0)
-		return {0, DurationOf(format, stream), {E::Unknown, Told(DurationOf(format, stream)), E::Unknown}};
-
 	const auto pcm = RawAudioCodecFor(codec.codec_id);
 	const int channels = codec.ch_layout.nb_channels;
 	const int64 frameBytes = pcm && channels > 0 ? static_cast<int64>(pcm->storedBytes) * channels : 0;
-	const bool indexed = ContainerTraitsFor(format.iformat->name).indexesEveryChunk;
-	if (frameBytes > 0 && indexed) {
-		if (const int64 bytes = IndexedBytes(stream); bytes > 0) {
-			const int64 frames = bytes / frameBytes;
-			return {frames, av_rescale(frames, 1'000'000, rate), kAllExact};
-		}
-	}
-	// AVI's duration of other audio is its byte count over a bit rate.
-	if (!pcm && indexed && format.iformat->name == std::string_view("avi")) {
-		if (const int64 samples = IndexedSamples(stream); samples > 0)
-			return {samples, av_rescale(samples, 1'000'000, rate), kAllExact};
-	}
-	if (codec.codec_id == AV_CODEC_ID_FLAC && format.iformat->name == std::string_view("matroska,webm")) {
-		if (const int64 samples = StreamInfoSamples(codec); samples > 0)
-			return {samples, av_rescale(samples, 1'000'000, rate), kAllExact};
-	}
-	if (IsKnown(stream.duration) && stream.time_base.num > 0 && stream.time_base.den > 0) {
-		const int64 frames = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
-		// WAV and AIFF: one PCM stream after a header, whose end is where the samples begin.
-		// The bytes that follow bound what the header may claim.
-		const media_format_family family = ContainerTraitsFor(format.iformat->name).family;
-		const bool headerThenSamples
-			= family == B_WAV_FORMAT_FAMILY || family == B_AIFF_FORMAT_FAMILY;
-		if (frameBytes > 0 && headerThenSamples && format.nb_streams == 1
-			&& extent.size > extent.headerEnd) {
+	switch (source) {
+		case Source::IndexBytes:
+			if (const int64 bytes = IndexedBytes(stream); frameBytes > 0 && bytes > 0)
+				return ExactSamples(bytes / frameBytes, rate);
+			return std::nullopt;
+		case Source::IndexBlocks:
+			// AVI's duration of such audio is its byte count over a bit rate.
+			if (const int64 samples = IndexedSamples(stream); samples > 0)
+				return ExactSamples(samples, rate);
+			return std::nullopt;
+		case Source::StreamInfo:
+			if (const int64 samples = StreamInfoSamples(codec); samples > 0)
+				return ExactSamples(samples, rate);
+			return std::nullopt;
+		case Source::DataSize: {
+			// One PCM stream after a header, whose end is where the samples begin: the bytes
+			// that follow bound what the header may claim, and tell it where it does not.
+			if (frameBytes <= 0 || format.nb_streams != 1 || extent.size <= extent.headerEnd)
+				return AudioLengthFrom(Source::StreamHeader, format, stream, extent);
 			const int64 held = (extent.size - extent.headerEnd) / frameBytes;
+			if (!HasStatedDuration(format, stream))
+				return ExactSamples(held, rate);
+			const int64 frames = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
 			if (frames > held)
-				return {held, av_rescale(held, 1'000'000, rate), kAllExact};
+				return ExactSamples(held, rate);
+			return TrackLength{frames, av_rescale_q(stream.duration, stream.time_base, kMicroseconds), kAllExact};
 		}
-		return {frames, av_rescale_q(stream.duration, stream.time_base, kMicroseconds), kAllExact};
+		case Source::SampleCount:
+			// The last block is padded: the header's count says how much of it is samples.
+			if (const int64 frames = DsfSampleFrames(extent.head); frames > 0)
+				return ExactSamples(frames, rate);
+			return std::nullopt;
+		case Source::StreamHeader:
+		case Source::LastPage:
+		case Source::SampleTables:
+		case Source::XingHeader: {
+			if (!HasStatedDuration(format, stream))
+				return std::nullopt;
+			return TrackLength{av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate}),
+				av_rescale_q(stream.duration, stream.time_base, kMicroseconds), kAllExact};
+		}
+		case Source::Duration: {
+			if (IsKnown(stream.duration) && stream.time_base.num > 0 && stream.time_base.den > 0) {
+				return TrackLength{av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate}),
+					av_rescale_q(stream.duration, stream.time_base, kMicroseconds),
+					{E::Estimated, E::Estimated, E::Exact}};
+			}
+			const bigtime_t duration = DurationOf(format, stream);
+			return TrackLength{av_rescale(duration, rate, 1'000'000), duration,
+				{Estimate(duration), Estimate(duration), E::Exact}};
+		}
+		case Source::None:
+		case Source::HeaderFrames:
+		case Source::FrameCountTag:
+		case Source::Packets:
+			break;
 	}
-	const bigtime_t duration = DurationOf(format, stream);
-	return {av_rescale(duration, rate, 1'000'000), duration, {Estimate(duration), Estimate(duration), E::Exact}};
+	return std::nullopt;
 }
 
-TrackLength MeasureVideo(const AVFormatContext& format, const AVStream& stream)
+// The exactness of a video duration from `source`, as far as there is one.
+E VideoDurationExactness(DurationSource source, bigtime_t duration)
+{
+	return duration > 0 ? FactsOf(source).exactness : E::Unknown;
+}
+
+std::optional<TrackLength> VideoLengthFrom(Source source, const Container& container,
+	const AVFormatContext& format, const AVStream& stream)
 {
 	const bigtime_t duration = DurationOf(format, stream);
 	const AVRational rate = StatedFrameRate(stream);
 	const E rateExactness = rate.num > 0 ? E::Exact : E::Unknown;
-	if (stream.nb_frames > 0)
-		return {stream.nb_frames, duration, {E::Exact, Told(duration), rateExactness}};
-	if (const int64 counted = FrameCountTag(stream); counted > 0)
-		return {counted, duration, {E::Exact, Told(duration), rateExactness}};
+	const E durationExactness = VideoDurationExactness(container.videoDuration, duration);
+	switch (source) {
+		case Source::HeaderFrames:
+		case Source::SampleTables:
+			if (stream.nb_frames > 0)
+				return TrackLength{stream.nb_frames, duration, {E::Exact, durationExactness, rateExactness}};
+			return std::nullopt;
+		case Source::FrameCountTag:
+			if (const int64 counted = FrameCountTag(stream); counted > 0)
+				return TrackLength{counted, duration, {E::Exact, durationExactness, rateExactness}};
+			return std::nullopt;
+		case Source::LastPage:
+			if (rate.num > 0 && duration > 0 && HasStatedDuration(format, stream))
+				return TrackLength{FramesIn(duration, rate), duration, {E::Exact, durationExactness, E::Exact}};
+			return std::nullopt;
+		case Source::Duration:
+			if (rate.num <= 0)
+				return TrackLength{0, duration, {E::Unknown, durationExactness, E::Unknown}};
+			return TrackLength{FramesIn(duration, rate), duration,
+				{Estimate(duration), durationExactness, E::Exact}};
+		default:
+			break;
+	}
+	return std::nullopt;
+}
 
-	if (rate.num <= 0)
-		return {0, duration, {E::Unknown, Told(duration), E::Unknown}};
-	// frames = duration * rate, rounded to the nearest frame
-	return {av_rescale_rnd(duration, rate.num, static_cast<int64>(rate.den) * 1'000'000,
-				AV_ROUND_NEAR_INF),
-		duration, {Estimate(duration), Told(duration), E::Exact}};
+const Ways* WaysOf(const Container& container, const AVStream& stream)
+{
+	switch (stream.codecpar->codec_type) {
+		case AVMEDIA_TYPE_AUDIO:
+			return &container.audio;
+		case AVMEDIA_TYPE_VIDEO:
+			return &container.video;
+		default:
+			return nullptr;
+	}
+}
+
+// The length from the first of the container's ways that the file answers without a count.
+std::optional<TrackLength> UncountedLength(const AVFormatContext& format, const AVStream& stream,
+	const FileExtent& extent)
+{
+	const Container& container = ContainerFor(format.iformat->name);
+	const Ways* ways = WaysOf(container, stream);
+	if (ways == nullptr)
+		return std::nullopt;
+	const bool audio = stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+	for (const Way& way : *ways) {
+		if (way.source == Source::None || !Applies(way, stream.codecpar->codec_id))
+			continue;
+		if (way.source == Source::Packets)
+			continue;
+		const auto length = audio ? AudioLengthFrom(way.source, format, stream, extent)
+			: VideoLengthFrom(way.source, container, format, stream);
+		if (length)
+			return length;
+	}
+	return std::nullopt;
 }
 
 }  // namespace
@@ -217,22 +326,82 @@ int64 FrameCountTag(const AVStream& stream)
 	return ParseCount(Tag(stream, "NUMBER_OF_FRAMES"));
 }
 
+bool NeedsCount(const AVFormatContext& format, const AVStream& stream, const FileExtent& extent)
+{
+	const Container& container = ContainerFor(format.iformat->name);
+	const Ways* ways = WaysOf(container, stream);
+	if (ways == nullptr)
+		return false;
+	const bool audio = stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+	if (audio && stream.codecpar->sample_rate <= 0)
+		return false;
+	// Durations FFmpeg made up from a bit rate are no better than a count: counted before
+	// the estimate.
+	const bool madeUp = format.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+	for (const Way& way : *ways) {
+		if (way.source == Source::None || !Applies(way, stream.codecpar->codec_id))
+			continue;
+		if (way.source == Source::Packets)
+			return true;
+		if (way.source == Source::Duration)
+			return madeUp;
+		const auto length = audio ? AudioLengthFrom(way.source, format, stream, extent)
+			: VideoLengthFrom(way.source, container, format, stream);
+		if (length)
+			return false;
+	}
+	return madeUp;
+}
+
 TrackLength MeasureTrack(const AVFormatContext& format, const AVStream& stream,
 	const FileExtent& extent, const std::optional<CountedLength>& counted)
 {
+	const AVCodecParameters& codec = *stream.codecpar;
+	const Container& container = ContainerFor(format.iformat->name);
+	const bigtime_t duration = DurationOf(format, stream);
 	if (counted) {
-		const bool audio = stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
-		const E rate = audio ? (stream.codecpar->sample_rate > 0 ? E::Exact : E::Unknown)
-			: (StatedFrameRate(stream).num > 0 ? E::Exact : E::Unknown);
-		return {counted->frames, counted->duration, {E::Counted, E::Counted, rate}};
+		if (codec.codec_type == AVMEDIA_TYPE_AUDIO)
+			return {counted->frames, counted->duration, {E::Counted, E::Counted, E::Exact}};
+		const AVRational rate = StatedFrameRate(stream);
+		const E rateExactness = counted->rateCounted ? E::Counted : rate.num > 0 ? E::Exact : E::Unknown;
+		if (counted->duration > 0 || counted->frames <= 0)
+			return {counted->frames, counted->duration, {E::Counted, E::Counted, rateExactness}};
+		// Frames without timing of their own (a single one, or no timestamps): the track's
+		// duration is the container's, else the frames over the rate.
+		if (duration > 0)
+			return {counted->frames, duration,
+				{E::Counted, VideoDurationExactness(container.videoDuration, duration), rateExactness}};
+		if (rate.num > 0)
+			return {counted->frames, av_rescale(counted->frames, static_cast<int64>(rate.den) * 1'000'000, rate.num),
+				{E::Counted, E::Counted, rateExactness}};
+		return {counted->frames, 0, {E::Counted, E::Unknown, rateExactness}};
 	}
-	switch (stream.codecpar->codec_type) {
+	switch (codec.codec_type) {
 		case AVMEDIA_TYPE_AUDIO:
-			return MeasureAudio(format, stream, extent);
+			if (codec.sample_rate <= 0)
+				return {0, duration, {E::Unknown, Estimate(duration), E::Unknown}};
+			break;
 		case AVMEDIA_TYPE_VIDEO:
-			return MeasureVideo(format, stream);
-		default:
-			return {stream.nb_frames > 0 ? stream.nb_frames : 0, DurationOf(format, stream),
-				{stream.nb_frames > 0 ? E::Exact : E::Unknown, Told(DurationOf(format, stream)), E::Unknown}};
+			break;
+		default: {
+			// Subtitles and data: their duration is as exact as the container's video ones.
+			const E told = VideoDurationExactness(container.videoDuration, duration);
+			return {stream.nb_frames > 0 ? stream.nb_frames : 0, duration,
+				{stream.nb_frames > 0 ? E::Exact : E::Unknown, told == E::Unknown ? Estimate(duration) : told,
+					E::Unknown}};
+		}
 	}
+	const bool audio = codec.codec_type == AVMEDIA_TYPE_AUDIO;
+	TrackLength length = UncountedLength(format, stream, extent)
+		.value_or(*(audio ? AudioLengthFrom(Source::Duration, format, stream, extent)
+			: VideoLengthFrom(Source::Duration, container, format, stream)));
+	// A track with a frame count and a rate has a duration: where the container's is missing,
+	// or is by its design the frames over the rate.
+	const AVRational rate = StatedFrameRate(stream);
+	if (!audio && length.frames > 0 && rate.num > 0
+		&& (length.duration <= 0 || container.videoDuration == DurationSource::LengthOverRate)) {
+		length.duration = av_rescale(length.frames, static_cast<int64>(rate.den) * 1'000'000, rate.num);
+		length.exactness.duration = length.exactness.length;
+	}
+	return length;
 }

@@ -1,27 +1,11 @@
-// A track's length in frames and in microseconds, from the best source the file offers.
-//
-// Exact, because the container says so in its headers or index:
-//  - audio, linear PCM in AVI and QuickTime/MP4: the bytes the index lists, per frame;
-//    other audio in AVI: the samples of each chunk the index lists (fixed-size blocks);
-//  - audio with a stream duration in the header: WAV and AIFF (from the data size), FLAC
-//    (STREAMINFO, in Matroska too), Ogg (last granule position), QuickTime/MP4 (media
-//    header and edit list), MP3 with a Xing/Info frame count (whole MPEG frames: encoder
-//    delay and padding count);
-//  - video with a container frame count: QuickTime/MP4 (sample table), AVI (header), and
-//    Matroska files that carry NUMBER_OF_FRAMES statistics tags.
-// Exact, because ScanPackets counted the packets within its budget: raw elementary streams
-// (ADTS, AMR, AC-3, DTS, MPEG video, WavPack, MP3 without a Xing/Info frame), FLV, ASF,
-// VOC, NUT, MPEG program and transport streams, Matroska video without statistics tags and
-// Matroska audio whose packets tell their samples exactly.
-// Estimated (duration x rate, rounded), where counting was past its budget or not exact:
-//  - Matroska/WebM (its per-track DURATION tag, in milliseconds at the last packet's end),
-//    MPEG program and transport streams (durations from timestamps), MP3 without a
-//    Xing/Info frame and raw elementary streams (FFmpeg's estimate from size and bit
-//    rate). The duration used is the stream's own, else the track's DURATION tag, else the
-//    file's.
-// A WAV or AIFF header that promises more samples than the file holds (a cut-off file) is
-// not believed: the whole frames that the bytes after the header hold are counted instead.
-// Frame counts are 0 where no rate is known.
+// A track's length in frames and in microseconds, from the best source the file offers:
+// the first of its container's ways (Containers.h) that the file answers. Exact where a
+// header, index or table states it; counted where ScanPackets counted the packets within
+// its budget; else estimated, the duration times the rate (the duration used is the
+// stream's own, else the track's DURATION tag, else the file's). An audio track's duration
+// is its length over its rate. A WAV or AIFF header that promises more samples than the
+// file holds (a cut-off file) is not believed: the whole frames that the bytes after the
+// header hold are counted instead. Frame counts are 0 where no rate is known.
 #pragma once
 
 #include <optional>
@@ -30,6 +14,7 @@
 #include "media/Exactness.h"
 
 #include "ffmpeg/FFmpegOwners.h"
+#include "ffmpeg/MediaInput.h"
 #include "ffmpeg/PacketScan.h"
 
 struct TrackLength {
@@ -38,11 +23,9 @@ struct TrackLength {
 	TrackExactness exactness;
 };
 
-// Where the file's bytes lie: its size, and the end of the header FFmpeg read.
-struct FileExtent {
-	int64 size = 0;
-	int64 headerEnd = 0;
-};
+// Whether the stream's length must be counted: no way of its container before the count
+// answers, or FFmpeg made the file's durations up from a bit rate.
+bool NeedsCount(const AVFormatContext& format, const AVStream& stream, const FileExtent& extent);
 
 // `counted` is what ScanPackets counted for the stream, if anything: it stands over the
 // container's estimates.

@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QUrl>
 #include <cmath>
 
@@ -126,6 +127,19 @@ void TextViewWidget::resizeEvent(QResizeEvent* event)
 {
 	QPlainTextEdit::resizeEvent(event);
 	ApplyMargins();
+}
+
+QMimeData* TextViewWidget::createMimeDataFromSelection() const
+{
+	// Qt's copy adds HTML, ODF and Markdown, in which every line is a paragraph of its own:
+	// pasted where Markdown is preferred, each line break comes out doubled. Its plain text
+	// turns non-breaking spaces into spaces; the raw text keeps every character, with
+	// paragraph separators where the lines break.
+	QString text = textCursor().selection().toRawText();
+	text.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+	auto* mime = new QMimeData;
+	mime->setText(text);
+	return mime;
 }
 
 void TextViewWidget::UserEdited()

@@ -7,7 +7,8 @@
 // average characters apart.
 // A drop is taken only when its message reached the view's handler: a drag that started in
 // the view itself, or files whose list could not be read, are refused, so the dragging
-// program is told the truth. Display thread only.
+// program is told the truth. A copy (Ctrl+C, the X11 selection, a text drag) is the
+// selected text as it stands, as plain UTF-8 text alone. Display thread only.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -38,6 +39,7 @@ protected:
 	void dragLeaveEvent(QDragLeaveEvent* event) override;
 	void dropEvent(QDropEvent* event) override;
 	void resizeEvent(QResizeEvent* event) override;
+	QMimeData* createMimeDataFromSelection() const override;
 
 private:
 	bool StartedHere(const QDropEvent* event) const;

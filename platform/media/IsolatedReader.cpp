@@ -3,11 +3,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -21,6 +19,7 @@
 #include "media/FileOpening.h"
 #include "media/MediaRecords.h"
 #include "media/HelperProcess.h"
+#include "wire/Channel.h"
 #include "wire/Messages.h"
 #include "media/ReaderStatus.h"
 
@@ -38,8 +37,7 @@ constexpr Clock::duration kBusyPerHelper = std::chrono::seconds(wire::kCpuSecond
 // A helper that ended by itself has closed its socket; its exit follows within moments.
 constexpr std::chrono::milliseconds kExitGrace{1000};
 
-// What stopped an exchange with the helper.
-enum class Step { Done, TimedOut, Cancelled, Closed, Malformed, Failed };
+using wire::Outcome;
 
 // A failed report: its status and the words that say why.
 struct Failure {
@@ -79,78 +77,6 @@ std::string& DefaultHelper()
 {
 	static std::string path;
 	return path;
-}
-
-Step WaitReadable(int fd, int cancel, Clock::time_point deadline)
-{
-	pollfd fds[2] = {{fd, POLLIN, 0}, {cancel, POLLIN, 0}};
-	for (;;) {
-		const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-		if (left.count() <= 0)
-			return Step::TimedOut;
-		const int ready = poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
-		if (ready < 0 && errno != EINTR)
-			return Step::Failed;
-		if (ready <= 0)
-			continue;
-		if (fds[1].revents != 0)
-			return Step::Cancelled;
-		if (fds[0].revents != 0)
-			return Step::Done;
-	}
-}
-
-Step ReadExactly(int fd, uint8* out, size_t size, int cancel, Clock::time_point deadline)
-{
-	size_t got = 0;
-	while (got < size) {
-		if (const Step step = WaitReadable(fd, cancel, deadline); step != Step::Done)
-			return step;
-		const ssize_t count = recv(fd, out + got, size - got, MSG_DONTWAIT);
-		if (count == 0)
-			return Step::Closed;
-		if (count < 0) {
-			if (errno == EAGAIN || errno == EINTR)
-				continue;
-			return errno == ECONNRESET ? Step::Closed : Step::Failed;
-		}
-		got += static_cast<size_t>(count);
-	}
-	return Step::Done;
-}
-
-// One whole message of `kind` into `message`, header included.
-Step ReadMessage(int fd, wire::Kind kind, std::vector<uint8>* message, int cancel,
-	Clock::time_point deadline)
-{
-	message->assign(wire::kHeaderSize, 0);
-	if (const Step step = ReadExactly(fd, message->data(), wire::kHeaderSize, cancel, deadline);
-		step != Step::Done)
-		return step;
-	const auto length = wire::BodyLength(*message, kind);
-	if (!length)
-		return Step::Malformed;
-	message->resize(wire::kHeaderSize + *length);
-	return ReadExactly(fd, message->data() + wire::kHeaderSize, *length, cancel, deadline);
-}
-
-bool SendRequest(int socket, const wire::Request& request, int fd)
-{
-	const std::string bytes = wire::EncodeRequest(request);
-	iovec data{const_cast<char*>(bytes.data()), bytes.size()};
-	alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-	msghdr message{};
-	message.msg_iov = &data;
-	message.msg_iovlen = 1;
-	message.msg_control = control;
-	message.msg_controllen = sizeof(control);
-	cmsghdr* header = CMSG_FIRSTHDR(&message);
-	header->cmsg_level = SOL_SOCKET;
-	header->cmsg_type = SCM_RIGHTS;
-	header->cmsg_len = CMSG_LEN(sizeof(int));
-	std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
-	// Small, and sent to a helper with nothing queued: it never has to wait.
-	return sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(bytes.size());
 }
 
 // The kept helpers of one factory.
@@ -238,10 +164,8 @@ public:
 		if (!helper)
 			return nullptr;
 		std::vector<uint8> ready;
-		const UniqueFd never(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-		const int cancel = fOptions.cancel >= 0 ? fOptions.cancel : never.Get();
-		if (ReadMessage(helper->Socket(), wire::Kind::Ready, &ready, cancel,
-				Clock::now() + fOptions.deadline) != Step::Done)
+		if (wire::Receive(helper->Socket(), wire::Kind::Ready, &ready, nullptr,
+				wire::Wait{Clock::now() + fOptions.deadline, fOptions.cancel}) != Outcome::Done)
 			return nullptr;
 		return helper;
 	}
@@ -328,21 +252,23 @@ private:
 		}
 		const auto started = Clock::now();
 		const wire::Request request{wire::RequestName(ref.path).value_or("media"), file.size};
-		if (!SendRequest(helper->Socket(), request, file.fd.Get())) {
-			GiveUp(std::move(helper), Step::Closed);
+		const wire::Wait wait{deadline, cancel};
+		if (const Outcome sent = wire::Send(helper->Socket(), wire::EncodeRequest(request), file.fd.Get(), wait);
+			sent != Outcome::Done) {
+			GiveUp(std::move(helper), sent);
 			return;
 		}
 		file.fd.Reset();
 
 		std::vector<uint8> message;
-		const Step step = ReadMessage(helper->Socket(), wire::Kind::Answer, &message, cancel, deadline);
-		if (step != Step::Done) {
-			GiveUp(std::move(helper), step);
+		if (const Outcome got = wire::Receive(helper->Socket(), wire::Kind::Answer, &message, nullptr, wait);
+			got != Outcome::Done) {
+			GiveUp(std::move(helper), got);
 			return;
 		}
 		std::optional<MediaRecords> records = wire::DecodeAnswer(message);
 		if (!records) {
-			GiveUp(std::move(helper), Step::Malformed);
+			GiveUp(std::move(helper), Outcome::Malformed);
 			return;
 		}
 		fStatus = records->init;
@@ -363,36 +289,38 @@ private:
 			return nullptr;
 		}
 		std::vector<uint8> ready;
-		const Step step = ReadMessage(helper->Socket(), wire::Kind::Ready, &ready, cancel, deadline);
-		if (step != Step::Done) {
-			GiveUp(std::move(helper), step);
+		if (const Outcome got = wire::Receive(helper->Socket(), wire::Kind::Ready, &ready, nullptr,
+				wire::Wait{deadline, cancel});
+			got != Outcome::Done) {
+			GiveUp(std::move(helper), got);
 			return nullptr;
 		}
 		return helper;
 	}
 
 	// Ends a helper that cannot be used any more, and says why the report failed.
-	void GiveUp(std::unique_ptr<HelperProcess> helper, Step step)
+	void GiveUp(std::unique_ptr<HelperProcess> helper, Outcome outcome)
 	{
 		Failure failure{kStatusParserFailed, {}};
-		switch (step) {
-			case Step::TimedOut:
+		switch (outcome) {
+			case Outcome::TimedOut:
 				failure = {kStatusTimedOut, "timed out"};
 				break;
-			case Step::Cancelled:
+			case Outcome::Cancelled:
 				failure = {kStatusCancelled, "cancelled"};
 				break;
-			case Step::Malformed:
+			case Outcome::Malformed:
 				failure = {kStatusBadAnswer, "malformed answer from the parser"};
 				break;
-			case Step::Closed: {
+			case Outcome::Closed:
+			case Outcome::Cut: {
 				// It ended by itself: how it ended is the reason.
 				const auto ending = helper->Reap(kExitGrace);
 				failure.reason = ending ? Describe(*ending) : "parser stopped answering";
 				break;
 			}
-			case Step::Failed:
-			case Step::Done:
+			case Outcome::Failed:
+			case Outcome::Done:
 				failure.reason = std::string("lost the parser's channel (") + std::strerror(errno) + ")";
 				break;
 		}

@@ -26,9 +26,10 @@ sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
 
 import harness  # noqa: E402
 import test_drops  # noqa: E402
+import test_start  # noqa: E402
 import test_windows  # noqa: E402
 
-TEST_MODULES = (test_windows, test_drops)
+TEST_MODULES = (test_start, test_windows, test_drops)
 
 
 def areas(module):

@@ -241,6 +241,89 @@ class Program:
             raise Failed(f"the program still runs {timeout:g} s after it was asked to quit")
 
 
+# --- X servers -------------------------------------------------------------------------------
+
+def start_xvfb(procs, log, args):
+    """Starts Xvfb with args (and no TCP); returns it and its display (":N") once it takes
+    connections. It picks a free display number itself, and no client connects to it here."""
+    read_end, write_end = os.pipe()
+    process = procs.start(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", *args],
+                          env=dict(os.environ), log=log, pass_fds=(write_end,))
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + 20
+    try:
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            ready = select.select([read_end], [], [], max(left, 0))[0] if left > 0 else []
+            if not ready:
+                raise Failed("Xvfb did not start within 20 s")
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise Failed("Xvfb ended before it named its display")
+            number += chunk
+    finally:
+        os.close(read_end)
+    return process, ":" + number.decode().strip()
+
+
+class LoneServer:
+    """An X server as a user's bare Xvfb is: no window manager, no other client, and reset
+    each time its last client leaves (no -noreset). The suite looks at it without being
+    one of its clients: what the screen shows through the framebuffer file Xvfb keeps
+    (-fbdir, an XWD image), and whether the server waits for clients (back in its event
+    loop after a reset) through its process. The root window is black (-br)."""
+
+    SIZE = (640, 480)
+
+    def __init__(self, procs, log):
+        self.dir = tempfile.mkdtemp(prefix="vantora-e2e-lone-")
+        width, height = self.SIZE
+        self.process, self.display = start_xvfb(procs, log, [
+            "-br", "-fbdir", self.dir, "-screen", "0", f"{width}x{height}x24"])
+        self.framebuffer = os.path.join(self.dir, "Xvfb_screen0")
+
+    def close(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def lit(self, rect):
+        """The share of the points in rect (left, top, width, height), every other one in
+        each direction, that are not the root window's black."""
+        with open(self.framebuffer, "rb") as image:
+            data = image.read()
+        header = struct.unpack(">25I", data[:100])
+        header_size, depth, byte_order = header[0], header[3], header[7]
+        bits_per_pixel, bytes_per_line, colors = header[11], header[12], header[19]
+        expect(depth == 24 and bits_per_pixel == 32,
+               f"a framebuffer of depth {depth} and {bits_per_pixel} bits per pixel")
+        start = header_size + 12 * colors
+        order = "little" if byte_order == 0 else "big"
+        left, top, width, height = rect
+        points = lit = 0
+        for y in range(top, top + height, 2):
+            row = start + y * bytes_per_line
+            for x in range(left, left + width, 2):
+                at = row + 4 * x
+                points += 1
+                lit += int.from_bytes(data[at:at + 4], order) & 0xFFFFFF != 0
+        return lit / points
+
+    def waiting(self):
+        """Whether the server sleeps waiting for its clients: not handling one, and not in
+        the middle of a reset. Where the system does not tell, after a moment's pause."""
+        try:
+            with open(f"/proc/{self.process.pid}/stat") as stat:
+                state = stat.read().rsplit(")", 1)[1].split()[0]
+            with open(f"/proc/{self.process.pid}/wchan") as wchan:
+                waits_in = wchan.read().strip()
+        except OSError:
+            state = waits_in = ""
+        if waits_in in ("", "0"):
+            time.sleep(0.3)
+            return True
+        return state == "S" and "poll" in waits_in
+
+
 # --- one X server, with or without a window manager -----------------------------------------
 
 class Session:
@@ -266,28 +349,11 @@ class Session:
                 ("runtime", "home", "config", "data", "cache", "bin")}
         for path in dirs.values():
             os.makedirs(path, mode=0o700)
-        read_end, write_end = os.pipe()
-        self.procs.start(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
-                          "-screen", "0", SCREEN], env=dict(os.environ),
-                         log=self.log_file("xvfb"), pass_fds=(write_end,))
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            ready = select.select([read_end], [], [], max(left, 0))[0] if left > 0 else []
-            if not ready:
-                os.close(read_end)
-                raise Failed("Xvfb did not start within 20 s")
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                os.close(read_end)
-                raise Failed("Xvfb ended before it named its display")
-            number += chunk
-        os.close(read_end)
+        _, display = start_xvfb(self.procs, self.log_file("xvfb"),
+                                ["-noreset", "-screen", "0", SCREEN])
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "DISPLAY": ":" + number.decode().strip(),
+            "DISPLAY": display,
             "HOME": dirs["home"],
             "XDG_RUNTIME_DIR": dirs["runtime"],
             "XDG_CONFIG_HOME": dirs["config"],

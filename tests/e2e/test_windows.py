@@ -34,9 +34,20 @@ class Launch(SessionCase):
         s.check_window_at(win, 100, 100, 300, 300)
         self.assertEqual(win.title, "Vantora.C", "the window's title")
         self.assertEqual(s.copy_view_text(win), "Drop a file here", "the info view's text")
-        with open(program.log, encoding="utf-8", errors="replace") as log:
-            lines = [line for line in log.read().splitlines() if line.startswith("vantora:")]
-        self.assertEqual(lines, [FILES_ARE_DROPPED], "what the program said on standard error")
+        self.assertEqual(self.said(program), [FILES_ARE_DROPPED],
+                         "what the program said on standard error")
+        s.focus(win)
+        s.key("ctrl+q")
+        self.assertEqual(program.wait_exit(), 0, "the exit status after Ctrl+Q")
+
+        # An unknown option is named as one in that line, and the window opens all the same.
+        before = len(self.said(program))  # the log is the test's, for both runs
+        program, win = self.launch(args=["--bogus", clip])
+        s.check_window_at(win, 100, 100, 300, 300)
+        self.assertEqual(s.copy_view_text(win), "Drop a file here", "the info view's text")
+        self.assertEqual(self.said(program)[before:], [FILES_ARE_DROPPED.replace(
+            "vantora: ", "vantora: unknown option '--bogus'; ", 1)],
+            "what the program said of --bogus on standard error")
         s.focus(win)
         s.key("ctrl+q")
         self.assertEqual(program.wait_exit(), 0, "the exit status after Ctrl+Q")
@@ -52,6 +63,12 @@ class Launch(SessionCase):
                             f"vantora {option} printed {done.stdout[:60]!r}")
             self.assertEqual(done.stderr, b"", f"what vantora {option} wrote on standard error")
 
+    @staticmethod
+    def said(program):
+        """The program's lines on standard error."""
+        with open(program.log, encoding="utf-8", errors="replace") as log:
+            return [line for line in log.read().splitlines() if line.startswith("vantora:")]
+
     def test_windows_carry_the_desktop_entrys_window_class(self):
         s = self.session
         with open(DESKTOP_ENTRY, encoding="utf-8") as entry:
@@ -64,6 +81,59 @@ class Launch(SessionCase):
             text = s.run("xprop", "-id", str(win.id), "WM_CLASS")
             classes = re.findall(r'"([^"]*)"', text)
             self.assertEqual(classes[-1:], [found.group(1)], f"the window class of {win.title!r}")
+
+
+class Copying(SessionCase):
+    """What a copy from the report puts on the clipboard, as other programs paste it."""
+
+    # Rich kinds of text, which a paste target prefers to plain text when offered.
+    RICH_TARGETS = ("text/markdown", "text/html", "application/vnd.oasis.opendocument.text",
+                    "text/richtext", "application/rtf")
+    # The X11 kinds of plain text: Qt's own name, UTF-8, and the ICCCM's older ones.
+    TEXT_TARGETS = ("text/plain", "text/plain;charset=utf-8", "UTF8_STRING", "STRING", "TEXT",
+                    "COMPOUND_TEXT")
+    SELECTION_TARGETS = ("TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS")
+
+    def test_copy_is_plain_text_alone_exactly_the_selected_lines(self):
+        s = self.session
+        program, win = self.launch()
+        tone = s.media["tone"]
+        point = s.view_point(win)
+        s.drag_files([tone], point, program.titled(win, os.path.basename(tone)))
+        report = s.report_of(tone)
+        lines = report.splitlines(keepends=True)
+        self.assertGreater(len(lines), 3, "the report's lines")
+
+        # Ctrl+A, Ctrl+C: the report, offered as plain text alone.
+        self.assertSameText(s.copy_view_text(win, point), report, "the copied report")
+        self.check_offers(report, "the whole report")
+
+        # Two whole lines chosen from the keyboard: those lines, and nothing more.
+        s.focus(win)
+        s.click(*point)
+        s.key("ctrl+Home", "Down", "shift+Down", "shift+Down", "ctrl+c")
+        chosen = "".join(lines[1:3])
+        wait_for("the two lines on the clipboard", lambda: s.clipboard() == chosen, 5,
+                 observed=s.clipboard)
+        self.check_offers(chosen, "two lines")
+
+    def check_offers(self, text, what):
+        """The clipboard offers text as plain text alone: no kind in which a paste target
+        would find more or other line breaks, and each kind of plain text exactly text."""
+        s = self.session
+        listed = s.run("xclip", "-o", "-selection", "clipboard", "-t", "TARGETS", timeout=5)
+        targets = set(listed.split())
+        rich = sorted(targets & set(self.RICH_TARGETS))
+        self.assertEqual(rich, [], f"the rich kinds of text offered for {what}")
+        unknown = sorted(targets - set(self.TEXT_TARGETS) - set(self.SELECTION_TARGETS))
+        self.assertEqual(unknown, [], f"the other kinds of data offered for {what}")
+        self.assertIn("UTF8_STRING", targets, f"the kinds offered for {what}")
+        self.assertIn("text/plain", targets, f"the kinds offered for {what}")
+        for target in sorted(targets & {"text/plain", "text/plain;charset=utf-8",
+                                        "UTF8_STRING"}):
+            pasted = s.run("xclip", "-o", "-selection", "clipboard", "-t", target, raw=True,
+                           timeout=5).decode("utf-8")
+            self.assertSameText(pasted, text, f"{what} pasted as {target}")
 
 
 class Commands(SessionCase):

@@ -82,6 +82,19 @@ const Try kTries[] = {
 		},
 		false},
 	{"kill another process", [](int) { return syscall(SYS_kill, 1, 0); }, false},
+	{"signal another process's thread", [](int) { return syscall(SYS_tgkill, 1, 1, 0); }, false},
+	{"make memory executable",
+		[](int) {
+			void* block = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+			return static_cast<long>(mprotect(block, 4096, PROT_READ | PROT_EXEC));
+		},
+		false},
+	{"receive from another descriptor",
+		[](int) {
+			msghdr message{};
+			return static_cast<long>(syscall(SYS_recvmsg, STDIN_FILENO, &message, MSG_DONTWAIT));
+		},
+		false},
 	// What parsing does.
 	{"write to the channel", [](int channel) { return syscall(SYS_write, channel, "x", 1); }, true},
 	{"memory",
@@ -91,6 +104,19 @@ const Try kTries[] = {
 		},
 		true},
 	{"read the channel", [](int channel) { return syscall(SYS_read, channel, nullptr, 0); }, true},
+	{"receive from the channel",
+		[](int channel) {
+			char byte = 0;
+			iovec data{&byte, 1};
+			msghdr message{};
+			message.msg_iov = &data;
+			message.msg_iovlen = 1;
+			// Nothing was sent: "would block" is the call going through.
+			const long got = syscall(SYS_recvmsg, channel, &message, MSG_DONTWAIT);
+			return got == -1 && errno == EAGAIN ? 0L : got;
+		},
+		true},
+	{"signal itself", [](int) { return syscall(SYS_tgkill, getpid(), syscall(SYS_gettid), 0); }, true},
 };
 
 class Confined : public ::testing::TestWithParam<Try> {};

@@ -37,10 +37,9 @@ void PrintTo(const AudioTruth& value, std::ostream* out)
 	*out << value.file;
 }
 
-// Slack is given only where the container does not tell the length exactly: Vorbis in
-// Matroska has durations in milliseconds at packet ends (the file says 1.003 s), and an MP3
-// is whole 1152-sample frames, encoder delay and padding included (up to two frames).
-// FLAC in Matroska is counted by its STREAMINFO.
+// Slack is given only where the container does not tell the length exactly: an MP3 is
+// whole 1152-sample frames, encoder delay and padding included (up to two frames). FLAC in
+// Matroska is counted by its STREAMINFO, Vorbis by the block each packet decodes.
 constexpr long long kMp3Frames = 2 * 1152;
 const AudioTruth kAudioTruths[] = {
 	{"wav-u8-mono-11025.wav", 0, true, "11025.000000", 1, "uchar", "little-endian", "uchar", 8,
@@ -80,8 +79,9 @@ const AudioTruth kAudioTruths[] = {
 		"short", 16, "4", 4000, 0, 500000, 0, "pcm_s16be"},
 	{"mkv-h264-flac-48000-vorbis-44100-srt.mkv", 1, false, "48000.000000", 1, "short",
 		"little-endian", "short", 16, "4", 48000, 0, 1000000, 0, "flac"},
+	// Vorbis in Matroska: the samples its blocks decode to, whole blocks.
 	{"mkv-h264-flac-48000-vorbis-44100-srt.mkv", 2, false, "44100.000000", 2, "float",
-		"little-endian", "float", 0, "3", 44100, 441, 1000000, 10000, "vorbis"},
+		"little-endian", "float", 0, "3", 44608, 0, 1011519, 0, "vorbis"},
 };
 
 class AudioTruthTest : public ::testing::TestWithParam<AudioTruth> {

@@ -47,6 +47,19 @@ const LengthTruth kLengthTruths[] = {
 	{"mkv-h264-flac-48000-vorbis-44100-srt.mkv", 1, 48000, 1000000, "FLAC's STREAMINFO: 1 s"},
 	{"mkv-mpeg4-64x48-25-frame-count-overflow.mkv", 0, 25, 1000000,
 		"25 blocks; the frame-count tag is no count"},
+	// Vorbis: each packet's block size from its mode; the decoder holds the first back.
+	{"mkv-h264-flac-48000-vorbis-44100-srt.mkv", 2, 44608, 1011519, "44 decoded Vorbis blocks"},
+	{"webm-vorbis-44100.webm", 0, 44608, 1011519, "44 decoded Vorbis blocks"},
+	// Opus: 51 packets of 960 samples less the 312 of pre-skip and the end's discard padding.
+	{"mka-opus-48000.mka", 0, 48000, 1000000, "1 s, as encoded"},
+	{"ac3-48000.ac3", 0, 16 * 1536, 512000, "16 AC-3 frames of 1536 samples"},
+	{"eac3-48000.eac3", 0, 16 * 1536, 512000, "16 E-AC-3 frames of 1536 samples"},
+	{"dsf-dsd64-stereo-partial-block.dsf", 0, 40000 / 8, 14172,
+		"the header's 40000 samples, not two whole blocks"},
+	{"mov-pcm-edit-list-8000.mov", 0, 3200, 400000, "the 0.4 s the edit list plays"},
+	{"asf-wmv2-one-frame.asf", 0, 1, 40000, "one frame; the header's play time less preroll"},
+	// Interlaced frame pictures (MBAFF): a frame each, not a field.
+	{"ts-h264-mbaff-64x64-25-tff.ts", 0, 25, 1000000, "25 frames at 25 a second"},
 };
 
 class LengthTruthTest : public ::testing::TestWithParam<LengthTruth> {};

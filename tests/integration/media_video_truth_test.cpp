@@ -72,6 +72,9 @@ const VideoTruth kVideoTruths[] = {
 		1000000, 0, "flv1"},
 	{"rm-rv10-64x48-25.rm", 0, false, "25.000000", 1, 64, 48, 1, 1, "YCbCr420", 64, {}, 25, 0,
 		1000000, 0, "rv10"},
+	// H.264 coded interlaced (MBAFF): the parser tells the scan type; frames stay frames.
+	{"ts-h264-mbaff-64x64-25-tff.ts", 0, false, "50.000000", 2, 64, 64, 1, 1, "YCbCr420", 64,
+		kTopFieldFirst, 25, 0, 1000000, 0, "h264"},
 	// Its frame-count tag does not convert to a count: the length is as if it had none.
 	{"mkv-mpeg4-64x48-25-frame-count-overflow.mkv", 0, false, "25.000000", 1, 64, 48, 1, 1,
 		"YCbCr420", 64, {}, 25, 0, 1000000, 0, "mpeg4"},

@@ -2,6 +2,7 @@
 // read-only text.
 #include <QClipboard>
 #include <QImage>
+#include <QMimeData>
 #include <QPlainTextEdit>
 
 #include "app_test_support.h"
@@ -88,6 +89,52 @@ TEST_F(MainWindow, TheInfoViewTakesTheFocusAndIsReadOnlyButSelectableAndCopyable
 		QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
 		QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
 		EXPECT_EQ(QApplication::clipboard()->text(), "Drop a file here");
+	});
+}
+
+TEST_F(MainWindow, ACopyIsPlainTextAloneExactlyTheSelectedLines)
+{
+	// Lines as a report has them, with a character that plain-text conversions like to
+	// change (a non-breaking space) and one from outside Latin-1.
+	const std::string text = "BMediaFile info :\ncopyright : No\u00a0copyright info\n"
+							 "1 track(s)\n\tname : \u97f3\u697d\nlast line";
+	VantoraApp app;
+	RunScenario(app, [&] {
+		ASSERT_TRUE(WaitForWindows(1));
+		const WindowRef window = Windows()[0];
+		ASSERT_TRUE(Activate(window));
+		TextViewWidget* view = window.InfoView();
+		ASSERT_NE(view, nullptr);
+		window.With([&](BWindow* w) {
+			auto* focus = dynamic_cast<BTextView*>(w->CurrentFocus());
+			ASSERT_NE(focus, nullptr);
+			focus->SetText(text.c_str());
+		});
+		ASSERT_TRUE(WaitFor([&] { return view->toPlainText().startsWith("BMediaFile"); }));
+		ASSERT_TRUE(WaitFor([&] { return view->hasFocus(); }));
+
+		const auto copied = [&] {
+			QApplication::clipboard()->clear();
+			QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+			return QApplication::clipboard()->mimeData();
+		};
+		QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+		const QMimeData* all = copied();
+		ASSERT_NE(all, nullptr);
+		EXPECT_EQ(all->formats().join(' ').toStdString(), "text/plain");
+		EXPECT_EQ(all->data("text/plain").toStdString(), text);
+		EXPECT_EQ(all->text().toStdString(), text);
+
+		// Two whole lines from the keyboard: those lines and the break after the second.
+		QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+		QTest::keyClick(view, Qt::Key_Down);
+		QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+		QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+		const QMimeData* lines = copied();
+		ASSERT_NE(lines, nullptr);
+		EXPECT_EQ(lines->formats().join(' ').toStdString(), "text/plain");
+		EXPECT_EQ(lines->data("text/plain").toStdString(),
+			"copyright : No\u00a0copyright info\n1 track(s)\n");
 	});
 }
 
