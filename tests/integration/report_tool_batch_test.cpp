@@ -255,6 +255,44 @@ TEST_F(ReportBatch, SignalEndsEveryHelperAndExitsWithIt)
 	}
 }
 
+// A reader that stops reading ends the run as it always did, by SIGPIPE, and no helper,
+// busy or kept, stays behind.
+TEST_F(ReportBatch, ClosedPipeEndsTheRunAndLeavesNoHelper)
+{
+	const fs::path realHelper = fs::path(VANTORA_REPORT_TOOL).parent_path() / VANTORA_HELPER_FROM_BIN;
+	const InstallTree tree(fDir / "tree", realHelper.lexically_normal());
+	const std::string tool = tree.Tool().string();
+	std::vector<std::string> args = {"-j", "4", "--json-lines"};
+	for (int round = 0; round < 50; ++round) {
+		for (const auto& file : MediaFixtures())
+			args.push_back(file.string());
+	}
+	int pipeEnds[2];
+	ASSERT_EQ(pipe(pipeEnds), 0);
+	const pid_t pid = fork();
+	if (pid == 0) {
+		const int null = open("/dev/null", O_RDWR);
+		dup2(pipeEnds[1], 1);
+		dup2(null, 2);
+		close(pipeEnds[0]);
+		std::vector<char*> argv = {const_cast<char*>(tool.c_str())};
+		for (const auto& arg : args)
+			argv.push_back(const_cast<char*>(arg.c_str()));
+		argv.push_back(nullptr);
+		execv(argv[0], argv.data());
+		_exit(127);
+	}
+	close(pipeEnds[1]);
+	char line[256];
+	ASSERT_GT(read(pipeEnds[0], line, sizeof(line)), 0) << "nothing was written";
+	close(pipeEnds[0]);
+	int status = 0;
+	waitpid(pid, &status, 0);
+	ASSERT_TRUE(WIFSIGNALED(status)) << "exited " << WEXITSTATUS(status);
+	EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+	EXPECT_TRUE(Running(tree.Helper()).empty()) << "a helper outlived the run";
+}
+
 // The peaks of one run: the reporter's resident memory, its helpers' together, and its
 // descriptors, sampled as it runs.
 struct Peaks {

@@ -39,6 +39,8 @@ Progress::Progress(const std::vector<Source>& sources, bool followLinks, bool nu
 	for (const Source& source : sources) {
 		if (source.kind != Source::Kind::List || source.text != "-")
 			countable.push_back(source);
+		else
+			fCountsAll = false;
 	}
 	fCount = std::make_shared<Count>();
 	// Left to itself: a walk may hold up on a slow disk, and the batch need not wait for it.
@@ -66,11 +68,9 @@ void Progress::Update(uint64_t done, uint64_t taken, bool allTaken)
 	const auto now = Clock::now();
 	if (fShown && now - fDrawn < kRedraw)
 		return;
-	const bool counted = fCount->done && !allTaken;
-	uint64_t total = std::max(taken, fCount->files.load(std::memory_order_relaxed));
-	const bool known = allTaken || counted;
-	if (allTaken)
-		total = taken;
+	// Every input taken: their number. Else what the count found, once it has seen them all.
+	const uint64_t total = allTaken ? taken : std::max(taken, fCount->files.load(std::memory_order_relaxed));
+	const bool known = allTaken || (fCountsAll && fCount->done);
 	if (total <= kFewDozen || done >= total) {
 		Clear();
 		return;

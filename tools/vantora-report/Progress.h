@@ -35,7 +35,8 @@ private:
 	};
 
 	const bool fTerminal;
-	std::shared_ptr<Count> fCount;  // null when nothing is counted beside the batch
+	bool fCountsAll = true;  // false: a list on standard input is left to the batch
+	std::shared_ptr<Count> fCount;
 	bool fShown = false;
 	const std::chrono::steady_clock::time_point fStart;
 	std::chrono::steady_clock::time_point fDrawn;

@@ -37,6 +37,13 @@ public:
 
 	int Cancel() const { return fCancel.Get(); }
 
+	// Cuts every report under way short: their helpers are killed. Any thread.
+	void CutShort()
+	{
+		const uint64_t one = 1;
+		[[maybe_unused]] const ssize_t written = write(fCancel.Get(), &one, sizeof(one));
+	}
+
 	// On the signal watch's thread.
 	void Signalled(int signal)
 	{
@@ -46,8 +53,7 @@ public:
 			if (fBatch != nullptr)
 				fBatch->Stop();
 		}
-		const uint64_t one = 1;
-		[[maybe_unused]] const ssize_t written = write(fCancel.Get(), &one, sizeof(one));
+		CutShort();
 		std::unique_lock lock(fMutex);
 		if (!fEnded.wait_for(lock, kEndingGrace, [this] { return fFinished; })) {
 			// A report stuck in the kernel (a stalled disk) holds its worker: go without it.
@@ -156,6 +162,8 @@ int Report(const Options& options, Ending& ending)
 				return true;
 			writeError = errno;
 			written = false;
+			// Nothing more can be written: the reports under way need not finish.
+			ending.CutShort();
 			return false;
 		},
 		[&] { progress.Update(batch.Written(), batch.Taken(), batch.AllTaken()); });
