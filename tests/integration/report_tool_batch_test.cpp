@@ -156,6 +156,7 @@ TEST_F(ReportBatch, FailingHelperSpoilsOnlyItsOwnEntry)
 		{"a2.wav", ""},
 		{"garbage-1.wav", ": malformed answer from the parser"},
 		{"a3.wav", ""},
+		{"memory-1.wav", ": parser ran out of memory (limit 512 MB)"},
 		{"a4.wav", ""},
 		{"hang-1.wav", ": timed out"},
 		{"a5.wav", ""},

@@ -9,7 +9,8 @@
 //   lying     ready, then a well-framed answer with a track count out of range
 //   exit      ready, then exits with status 3 without answering
 //   by-name   kept for file after file, each answered as a file of one track, except a
-//             file whose name begins with one of the ways above, which goes that way
+//             file whose name begins with one of the ways above, which goes that way, or
+//             with "memory", on which it exits as the helper does past its memory limit
 #include <signal.h>
 #include <unistd.h>
 
@@ -46,7 +47,7 @@ std::string AwaitRequest()
 // The way a by-name helper goes for the file `name`.
 std::string WayOf(const std::string& name)
 {
-	for (const char* way : {"crash", "hang", "garbage", "exit"}) {
+	for (const char* way : {"crash", "hang", "garbage", "exit", "memory"}) {
 		if (name.starts_with(way))
 			return way;
 	}
@@ -96,5 +97,7 @@ int main()
 		Send(answer);
 		Forever();
 	}
+	if (way == "memory")
+		_exit(wire::kExitOutOfMemory);
 	_exit(3);
 }
