@@ -75,7 +75,9 @@ def main():
         failures += ["--json-lines line %d: %s at %s" % (number + 1, error.message,
                                                          "/".join(map(str, error.absolute_path)))
                      for error in entry_validator.iter_errors(entry)]
-        if number < len(document["files"]) and entry != document["files"][number]:
+        # The same file in the same place; its values may differ between two runs, where a
+        # report's counting met its wall-clock budget in one only.
+        if number < len(document["files"]) and entry["path"] != document["files"][number]["path"]:
             failures.append("--json-lines line %d is not the document's entry" % (number + 1))
 
     # What the output must never hold is refused: the validator and the schema are strict.

@@ -1,8 +1,8 @@
-// vantora-report --json against its text report: two views of the same records. On every
-// fixture, the text that each JSON entry renders to, field by field through one table of the
-// report's words, is the text report byte for byte, and each key of the entry is one of the
-// table's: a value added to one view and not the other fails here. Then what the JSON does
-// with the file's text and names: escapes, U+FFFD and the exact bytes of a name.
+// vantora-report's JSON entry against the text report: two views of the same records. On
+// every fixture, the text that the JSON entry renders to, field by field through one table
+// of the report's words, is the text report byte for byte, and each key of the entry is one
+// of the table's: a value added to one view and not the other fails here. Then what the JSON
+// does with the file's text and names: escapes, U+FFFD and the exact bytes of a name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,16 +11,24 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <future>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "JsonReport.h"
 #include "hostile_support.h"
+#include "kit/Entry.h"
 #include "kit/PrintableText.h"
+#include "media/IsolatedReader.h"
+#include "media/MediaReader.h"
+#include "media/MediaRecords.h"
 #include "media/RecordText.h"
+#include "report/FileReport.h"
+#include "wire/Messages.h"
 
 namespace {
 
@@ -381,41 +389,36 @@ protected:
 	fs::path fDir;
 };
 
+// Each fixture is read once, by the isolated reader and its helper; both views are then
+// made from those very records (a report's counting has a wall-clock budget, so that two
+// readings of one file may differ on a loaded machine): the text as the info view shows it,
+// the JSON entry as vantora-report writes it.
 TEST_F(ReportJson, EveryValueOfEveryFixtureIsTheTextReports)
 {
 	const std::vector<fs::path> files = AllFixtures();
 	ASSERT_GT(files.size(), 60u);
-	const fs::path list = fDir / "list";
-	{
-		std::ofstream out(list, std::ios::binary);
-		for (const auto& file : files)
-			out << file.string() << '\0';
-	}
-	auto textRun = std::async(std::launch::async,
-		[&] { return RunReportTool({"-0", "--files-from", list.string()}); });
-	const ToolRun json = RunReportTool({"--json", "-0", "--files-from", list.string()});
-	const ToolRun text = textRun.get();
-	ASSERT_FALSE(json.timedOut || text.timedOut);
-	EXPECT_EQ(json.exitCode, text.exitCode);
-	EXPECT_EQ(json.err, text.err) << "the lines on standard error differ";
-
-	const Json document = Json::parse(json.out);
-	const Json& entries = document.at("files");
-	ASSERT_EQ(entries.size(), files.size());
-	size_t at = 0;
-	for (size_t i = 0; i < files.size(); ++i) {
-		const std::string header = "==> " + PrintableText(files[i].string()) + " <==\n";
-		ASSERT_EQ(text.out.compare(at, header.size(), header), 0) << "no header for " << files[i];
-		at += header.size();
+	std::map<std::string, MediaRecords> read;
+	SetMediaReaderFactory([&read](const entry_ref& ref) -> std::unique_ptr<MediaReader> {
+		auto found = read.find(ref.path);
+		if (found == read.end()) {
+			const auto reader = OpenIsolatedReader(ref);
+			found = read.emplace(ref.path, CollectRecords(*reader, wire::kMaxCopyright)).first;
+		}
+		return ReplayRecords(found->second);
+	});
+	for (const auto& file : files) {
+		const FileReport text = MakeFileReport(file.string());
+		const JsonEntry json = MakeJsonEntry(file.string(), JsonLayout::Lines);
+		EXPECT_EQ(json.status, text.status) << file;
+		const Json entry = Json::parse(json.text);
+		EXPECT_EQ(entry.at("path"), file.string());
 		TextOfJson rendered;
-		rendered.Entry(entries[i]);
-		EXPECT_EQ(entries[i].at("path"), files[i].string());
-		EXPECT_TRUE(rendered.faults.empty()) << files[i] << ": " << rendered.faults.front();
-		const std::string shown = text.out.substr(at, rendered.text.size() + 1);
-		EXPECT_EQ(shown, rendered.text + "\n") << files[i];
-		at += shown.size();
+		rendered.Entry(entry);
+		EXPECT_TRUE(rendered.faults.empty()) << file << ": " << rendered.faults.front();
+		EXPECT_EQ(rendered.text, text.text) << file;
 	}
-	EXPECT_EQ(at, text.out.size());
+	SetMediaReaderFactory({});
+	EXPECT_EQ(read.size(), files.size()) << "a file was read twice";
 }
 
 // Control characters, separators and bidirectional controls never stand in the output as

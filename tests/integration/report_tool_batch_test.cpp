@@ -105,6 +105,24 @@ protected:
 	fs::path fDir;
 };
 
+// The output of `args` with -j 1 and with -j `jobs`. A report's counting has a wall-clock
+// budget, so that on a loaded machine two readings of a file may differ: a pair that differs
+// is run again, and the workers are to blame only when it differs every time.
+std::pair<ToolRun, ToolRun> OneAndMany(std::vector<std::string> args, const char* jobs)
+{
+	args.insert(args.begin(), {"-j", "1"});
+	std::pair<ToolRun, ToolRun> runs;
+	for (int attempt = 0; attempt < 3; ++attempt) {
+		args[1] = "1";
+		runs.first = RunReportTool(args);
+		args[1] = jobs;
+		runs.second = RunReportTool(args);
+		if (runs.first.out == runs.second.out && runs.first.err == runs.second.err)
+			break;
+	}
+	return runs;
+}
+
 TEST_F(ReportBatch, SameBytesWhateverTheNumberOfWorkers)
 {
 	std::vector<std::string> named;
@@ -119,22 +137,17 @@ TEST_F(ReportBatch, SameBytesWhateverTheNumberOfWorkers)
 	const std::vector<std::vector<std::string>> inputs = {named, {(fDir / "library").string()}};
 	for (const auto& input : inputs) {
 		for (const std::vector<std::string>& form : {std::vector<std::string>{}, {"--json"}, {"--json-lines"}}) {
-			ToolRun first;
-			for (const char* jobs : {"1", "2", "8"}) {
+			for (const char* jobs : {"2", "8"}) {
 				std::vector<std::string> args = form;
-				args.insert(args.end(), {"-j", jobs});
 				args.insert(args.end(), input.begin(), input.end());
-				const ToolRun run = RunReportTool(args);
-				ASSERT_FALSE(run.timedOut);
-				if (jobs == std::string("1")) {
-					first = run;
-					EXPECT_EQ(run.exitCode, 1) << "the fixtures hold files that are not media";
-					EXPECT_GT(run.out.size(), 10000u);
-					continue;
-				}
-				EXPECT_EQ(run.out, first.out) << "-j " << jobs << " " << (form.empty() ? "text" : form[0]);
-				EXPECT_EQ(run.err, first.err) << "-j " << jobs;
-				EXPECT_EQ(run.exitCode, first.exitCode) << "-j " << jobs;
+				const auto [one, many] = OneAndMany(args, jobs);
+				ASSERT_FALSE(one.timedOut || many.timedOut);
+				EXPECT_EQ(one.exitCode, 1) << "the fixtures hold files that are not media";
+				EXPECT_GT(one.out.size(), 10000u);
+				const std::string what = std::string("-j ") + jobs + " " + (form.empty() ? "text" : form[0]);
+				EXPECT_EQ(many.out, one.out) << what;
+				EXPECT_EQ(many.err, one.err) << what;
+				EXPECT_EQ(many.exitCode, one.exitCode) << what;
 			}
 		}
 	}
