@@ -155,9 +155,9 @@ status_t FuzzedStatus(FuzzedDataProvider& data)
 	return data.ConsumeBool() ? B_OK : data.ConsumeIntegral<status_t>();
 }
 
-FileScript FuzzedFile(FuzzedDataProvider& data)
+MediaRecords FuzzedFile(FuzzedDataProvider& data)
 {
-	FileScript file;
+	MediaRecords file = AnsweringFile();
 	file.init = data.ConsumeIntegralInRange(0, 7) == 0 ? data.ConsumeIntegral<status_t>() : B_OK;
 	if (data.ConsumeBool()) {
 		std::string copyright = data.ConsumeRandomLengthString(1200);
@@ -173,8 +173,8 @@ FileScript FuzzedFile(FuzzedDataProvider& data)
 	KeepOnItsLine(file.fileFormat.file_extension);
 	const int tracks = data.ConsumeIntegralInRange(0, 6);
 	for (int i = 0; i < tracks; ++i) {
-		TrackScript track;
-		track.null = data.ConsumeIntegralInRange(0, 7) == 0;
+		TrackRecords track;
+		track.present = data.ConsumeIntegralInRange(0, 7) != 0;
 		track.init = FuzzedStatus(data);
 		track.frames = data.ConsumeIntegral<int64>();
 		track.duration = data.ConsumeIntegral<bigtime_t>();
@@ -189,6 +189,7 @@ FileScript FuzzedFile(FuzzedDataProvider& data)
 		file.tracks.push_back(track);
 	}
 	// A count that disagrees with the tracks there are, negative ones included.
+	file.trackCount = static_cast<int32>(file.tracks.size());
 	if (data.ConsumeIntegralInRange(0, 3) == 0)
 		file.trackCount = data.ConsumeIntegralInRange<int32>(-3, 8);
 	file.releaseStatus = FuzzedStatus(data);
@@ -205,7 +206,7 @@ size_t CountOf(const std::string& text, const std::string& what)
 
 void FuzzDrop(FuzzedDataProvider& data)
 {
-	const FileScript script = FuzzedFile(data);
+	const MediaRecords script = FuzzedFile(data);
 	ScriptedMedia media(script);
 	const FileReport report = MakeFileReport("/fuzz/scripted.file");
 	if (report.title != "scripted.file")
@@ -217,7 +218,7 @@ void FuzzDrop(FuzzedDataProvider& data)
 	}
 	if (report.text.rfind("BMediaFile info :\n", 0) != 0)
 		Fail("the report does not begin with the file header", report.text.substr(0, 200));
-	const int32 count = script.trackCount.value_or(static_cast<int32>(script.tracks.size()));
+	const int32 count = script.trackCount;
 	if (CountOf(report.text, "\nBMediaTrack #") != static_cast<size_t>(count > 0 ? count : 0))
 		Fail("the track sections do not match the track count", std::to_string(count));
 	if (media.Log().readersAlive != 0)

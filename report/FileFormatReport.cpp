@@ -20,7 +20,7 @@ void VantoraView::PrintMediaFileFormatCapabilities(uint32 capabilities)
 {
 	PrefixScope scope(*this, "capabilities : ");
 	PrintLine("[begin]\n");
-	ForEachNamedBit(kCapabilityNames, capabilities, [this](const char* text) { PrintLine(text); });
+	ForEachNamedBit(kCapabilityNames, capabilities, [this](LineFormat<> text) { PrintLine(text); });
 	PrintLine("[end]\n");
 }
 

@@ -1,7 +1,8 @@
 // The line writer: formats one value and appends the prefix and the line to the view.
 // The report's formats are written for a platform whose `long` is 32 bits ("%ld" reads a
 // 32-bit value); here `long` is 64, so 32-bit values are widened before formatting and
-// the format texts stay as written.
+// the format texts stay as written. Each format was checked against what its value is
+// passed as where the line is written (LineFormat.h).
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -52,42 +53,42 @@ void VantoraView::WriteFormatted(const char* format, ...)
 	Insert(fLineBuffer, nullptr);
 }
 
-void VantoraView::PrintLine(const char* format, float value)
+void VantoraView::PrintLine(LineFormat<float> format, float value)
 {
-	WriteFormatted(format, static_cast<double>(value));
+	WriteFormatted(format.Text(), static_cast<double>(value));
 }
 
-void VantoraView::PrintLine(const char* format, long long value)
+void VantoraView::PrintLine(LineFormat<long long> format, long long value)
 {
-	WriteFormatted(format, value);
+	WriteFormatted(format.Text(), value);
 }
 
-void VantoraView::PrintLine(const char* format, unsigned long value)
+void VantoraView::PrintLine(LineFormat<unsigned long> format, unsigned long value)
 {
-	WriteFormatted(format, static_cast<unsigned long>(static_cast<uint32>(value)));
+	WriteFormatted(format.Text(), static_cast<unsigned long>(static_cast<uint32>(value)));
 }
 
-void VantoraView::PrintLine(const char* format, long value)
+void VantoraView::PrintLine(LineFormat<long> format, long value)
 {
-	WriteFormatted(format, static_cast<long>(static_cast<int32>(value)));
+	WriteFormatted(format.Text(), static_cast<long>(static_cast<int32>(value)));
 }
 
-void VantoraView::PrintLine(const char* format, unsigned short value)
+void VantoraView::PrintLine(LineFormat<unsigned short> format, unsigned short value)
 {
-	WriteFormatted(format, static_cast<unsigned int>(value));
+	WriteFormatted(format.Text(), static_cast<unsigned int>(value));
 }
 
-void VantoraView::PrintLine(const char* format, short value)
+void VantoraView::PrintLine(LineFormat<short> format, short value)
 {
-	WriteFormatted(format, static_cast<int>(value));
+	WriteFormatted(format.Text(), static_cast<int>(value));
 }
 
-void VantoraView::PrintLine(const char* format, const char* value)
+void VantoraView::PrintLine(LineFormat<const char*> format, const char* value)
 {
-	WriteFormatted(format, value != nullptr ? value : "");
+	WriteFormatted(format.Text(), value != nullptr ? value : "");
 }
 
-void VantoraView::PrintLine(const char* format)
+void VantoraView::PrintLine(LineFormat<> format)
 {
-	WriteFormatted(format);
+	WriteFormatted(format.Text());
 }

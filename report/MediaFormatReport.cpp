@@ -45,6 +45,6 @@ void VantoraView::PrintMediaFormatFlags(uint16 flags)
 {
 	PrefixScope scope(*this, "media_format_flags : ");
 	PrintLine("[begin]\n");
-	ForEachNamedBit(kMediaFormatFlagNames, flags, [this](const char* text) { PrintLine(text); });
+	ForEachNamedBit(kMediaFormatFlagNames, flags, [this](LineFormat<> text) { PrintLine(text); });
 	PrintLine("[end]\n");
 }

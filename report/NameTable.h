@@ -5,18 +5,20 @@
 #include <cstddef>
 
 #include "media/MediaDefs.h"
+#include "report/LineFormat.h"
 
+// The text is a whole report line, checked to hold no conversion.
 template <typename T>
 struct NamedValue {
 	T value;
-	const char* text;  // carries the line's newline
+	LineFormat<> text;  // carries the line's newline
 };
 
-inline constexpr const char kUndefinedConstant[] = "undefined constant\n";
+inline constexpr LineFormat<> kUndefinedConstant = "undefined constant\n";
 
 // The text for `value`, or "undefined constant" for a value the table does not name.
 template <typename T, std::size_t N, typename V>
-constexpr const char* NameOf(const NamedValue<T> (&table)[N], V value)
+constexpr LineFormat<> NameOf(const NamedValue<T> (&table)[N], V value)
 {
 	static_assert(sizeof(V) <= sizeof(T), "the table must hold every value of its kind");
 	for (const auto& entry : table) {

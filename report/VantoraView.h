@@ -6,6 +6,7 @@
 
 #include "kit/TextView.h"
 #include "media/MediaDefs.h"
+#include "report/LineFormat.h"
 
 class BMediaFile;
 class BMediaTrack;
@@ -45,15 +46,16 @@ public:
 	void PrintMediaFileFormatCapabilities(uint32 capabilities);
 	void PrintMediaFormatFamily(media_format_family family);
 
-	// The line writer. `long` and `unsigned long` stand for the report's 32-bit values.
-	void PrintLine(const char* format, float value);
-	void PrintLine(const char* format, long long value);
-	void PrintLine(const char* format, unsigned long value);
-	void PrintLine(const char* format, long value);
-	void PrintLine(const char* format, unsigned short value);
-	void PrintLine(const char* format, short value);
-	void PrintLine(const char* format, const char* value);
-	void PrintLine(const char* format);
+	// The line writer. `long` and `unsigned long` stand for the report's 32-bit values. Each
+	// format is checked against its value where the line is written (LineFormat.h).
+	void PrintLine(LineFormat<float> format, float value);
+	void PrintLine(LineFormat<long long> format, long long value);
+	void PrintLine(LineFormat<unsigned long> format, unsigned long value);
+	void PrintLine(LineFormat<long> format, long value);
+	void PrintLine(LineFormat<unsigned short> format, unsigned short value);
+	void PrintLine(LineFormat<short> format, short value);
+	void PrintLine(LineFormat<const char*> format, const char* value);
+	void PrintLine(LineFormat<> format);
 
 private:
 	// Saves the whole prefix, may append words, and puts it back when it goes out of scope.

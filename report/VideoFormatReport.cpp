@@ -56,6 +56,6 @@ void VantoraView::PrintMediaVideoDisplayInfoFlags(uint32 flags)
 {
 	PrefixScope scope(*this, "flags : ");
 	PrintLine("[begin]\n");
-	ForEachNamedBit(kDisplayFlagNames, flags, [this](const char* text) { PrintLine(text); });
+	ForEachNamedBit(kDisplayFlagNames, flags, [this](LineFormat<> text) { PrintLine(text); });
 	PrintLine("[end]\n");
 }

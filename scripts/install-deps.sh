@@ -25,7 +25,9 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip x11-utils openbox imagemagick python3
   dpkg-dev desktop-file-utils appstream librsvg2-bin man-db groff-base
-  strace perl libicu-dev
+  strace perl libicu-dev mkvtoolnix
+  # Fixtures that ffmpeg does not write: WavPack's own encoder, an Ogg Skeleton.
+  wavpack oggz-tools
   # The JSON output's schema, checked by a real validator.
   python3-jsonschema
 )

@@ -85,6 +85,17 @@ for line in "BMediaFile info :" "1 track(s)" "BMediaTrack #0 info :"; do
   grep -qxF "$line" <<<"$out" || fail "the report of $wav has no line '$line':"$'\n'"$out"
 done
 
+# Tracker modules: read by the libopenmpt built into the helper, which the copyright file
+# names with the version built in.
+module=$work/tone.mod
+"$root/tests/fixtures/make-module.sh" "$module"
+out=$(cd "$work" && run "$report" "$module") || fail "$report $module exits $?: $out"
+grep -qxF "media_file_format short name : libopenmpt" <<<"$out" ||
+  fail "the report of $module names no libopenmpt:"$'\n'"$out"
+copyright=/usr/share/doc/vantora/copyright
+grep -q '^Files: ffmpeg/libopenmpt/' "$copyright" && grep -q 'apt-get source libopenmpt=' "$copyright" ||
+  fail "$copyright does not name the libopenmpt built in"
+
 notmedia=$work/notes.txt
 echo "not a media file" >"$notmedia"
 set +e

@@ -40,8 +40,10 @@ run_suite "threading tests under TSan" tsan
 build_preset system
 run_suite "report and media tests with the system's FFmpeg" system
 
-# Each fuzz target for a bounded time (clang, libFuzzer, ASan and UBSan, in build-fuzz); a
-# crash, leak or hang fails the run. A longer run: fuzz/run.sh TARGET SECONDS [WORKERS].
+# The whole fuzz preset builds (clang's warnings differ from gcc's), then each fuzz target
+# runs for a bounded time (clang, libFuzzer, ASan and UBSan, in build-fuzz); a crash, leak
+# or hang fails the run. A longer run: fuzz/run.sh TARGET SECONDS [WORKERS].
+build_preset fuzz
 for target in fuzz_report_file fuzz_report_sections fuzz_wire_answer; do
   VANTORA_FUZZ_SEED=${VANTORA_FUZZ_SEED:-1} "$root/fuzz/run.sh" "$target" "${VANTORA_FUZZ_SECONDS:-60}" || status=1
 done

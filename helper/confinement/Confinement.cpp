@@ -32,6 +32,13 @@ struct FilterScope {
 // An argument rule: adds the call to the filter with what it may be given; 0 or -errno.
 using ArgumentRule = int (*)(const FilterScope& scope, int call);
 
+// A rule on one argument of a call. libseccomp's SCMP_An macros build it as a C compound
+// literal, which C++ compilers take for an extension (clang warns).
+scmp_arg_cmp ArgumentIs(unsigned argument, scmp_compare op, scmp_datum_t a, scmp_datum_t b = 0)
+{
+	return scmp_arg_cmp{argument, op, a, b};
+}
+
 int AnyArguments(const FilterScope& scope, int call)
 {
 	return seccomp_rule_add(scope.filter, SCMP_ACT_ALLOW, call, 0);
@@ -41,21 +48,21 @@ int AnyArguments(const FilterScope& scope, int call)
 int OnTheChannel(const FilterScope& scope, int call)
 {
 	return seccomp_rule_add(scope.filter, SCMP_ACT_ALLOW, call, 1,
-		SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(scope.channel)));
+		ArgumentIs(0, SCMP_CMP_EQ, static_cast<scmp_datum_t>(scope.channel)));
 }
 
 // Memory that is never executable: PROT_EXEC clear in the protection (the third argument).
 int NeverExecutable(const FilterScope& scope, int call)
 {
 	return seccomp_rule_add(scope.filter, SCMP_ACT_ALLOW, call, 1,
-		SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+		ArgumentIs(2, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
 }
 
 // To the process itself: its first argument is the process's own id.
 int ToItself(const FilterScope& scope, int call)
 {
 	return seccomp_rule_add(scope.filter, SCMP_ACT_ALLOW, call, 1,
-		SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(getpid())));
+		ArgumentIs(0, SCMP_CMP_EQ, static_cast<scmp_datum_t>(getpid())));
 }
 
 // Fails with EACCES whatever it is given; nothing happens.
@@ -75,7 +82,7 @@ struct FilterRow {
 constexpr FilterRow kFilter[] = {
 	{"read", AnyArguments, "reads the file being parsed"},
 	{"lseek", AnyArguments, "seeks in the file being parsed"},
-	{"pread64", AnyArguments, "reads a few header bytes of the file being parsed (a RIFX wave names its byte order)"},
+	{"pread64", AnyArguments, "reads a few header bytes of the file being parsed (a RIFX wave's byte order, a WavPack block's channels)"},
 	{"recvmsg", OnTheChannel, "receives a request and its file's descriptor"},
 	{"write", kSanitized ? AnyArguments : OnTheChannel,
 		"sends the answer (sanitizer builds: anywhere, for the runtime's reports and probes)"},

@@ -128,6 +128,10 @@ constexpr Container kContainers[] = {
 		B_MISC_FORMAT_FAMILY, kNoMime, kNoMime, "", 0, false,
 		kNoWays, {{{Tracks::Any, Source::SampleCount}, kEstimate}}, DurationSource::None, false,
 		false},
+	// Tracker modules, played by libopenmpt: its song length, at the rate it renders at.
+	{"libopenmpt", "Tracker modules (MOD, XM, S3M, IT, ...)", Shown::Container,
+		B_MISC_FORMAT_FAMILY, kNoMime, kNoMime, "mod", B_KNOWS_RAW_AUDIO, false,
+		kNoWays, kEstimated, DurationSource::None, false, false},
 	{"au", "Sun AU", Shown::No,
 		B_MISC_FORMAT_FAMILY, "audio/basic", "audio/basic", "au", kKnowsAudio, false,
 		kNoWays, {{{Tracks::Any, Source::StreamHeader}, kEstimate}}, DurationSource::None, false,

@@ -19,7 +19,9 @@
 #include "media/MediaReader.h"
 #include "ffmpeg/MediaInput.h"
 #include "ffmpeg/TrackFormat.h"
+#include "ffmpeg/StatedHeaders.h"
 #include "ffmpeg/TrackLength.h"
+#include "ffmpeg/WavPackChannels.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -135,6 +137,8 @@ public:
 		if (fStatus != B_OK)
 			return;
 		NameRifxSamplesBigEndian(*fInput);
+		TakeWavPackChannels(*fInput);
+		TakeStatedHeaders(*fInput->Format());
 		AVFormatContext& format = *fInput->Format();
 		for (unsigned i = 0; i < format.nb_streams; ++i) {
 			if (IsTrack(*format.streams[i]))

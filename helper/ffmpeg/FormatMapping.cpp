@@ -133,17 +133,35 @@ constexpr MappingRow<AVFieldOrder, FieldLayout> kFieldOrders[] = {
 
 // Codecs whose pictures are square unless the container says otherwise. No pixel aspect
 // in the bitstream at all: raw video, Sorenson H.263 (FLV), Microsoft's MPEG-4 variants
-// and WMV 7/8, RealVideo 1 and 2, On2 VP6 and VP8, and lossless and palette codecs of
-// screen and still pictures. JPEG's JFIF header defaults to square (density 1:1).
+// and WMV 7/8, RealVideo 1 and 2, On2 VP3, VP6, VP8 and VP9 (whose display size is no
+// aspect: FFmpeg reads none from it), Intel Indeo 2 to 5, and the lossless and palette
+// codecs of screen and still pictures (QuickTime Animation, Graphics and Video, Cinepak,
+// Microsoft Video 1 and RLE, ...). JPEG's JFIF header defaults to square (density 1:1);
+// a Theora header's 0:0 means square by the Theora specification.
 // Codecs whose headers state an aspect (MPEG-1/2/4, H.263's 12:11, H.264, DV) are not
 // here: where such a stream leaves it unspecified, it is unknown.
 constexpr AVCodecID kSquarePixelCodecs[] = {
 	AV_CODEC_ID_RAWVIDEO, AV_CODEC_ID_MJPEG, AV_CODEC_ID_FLV1, AV_CODEC_ID_MSMPEG4V1,
 	AV_CODEC_ID_MSMPEG4V2, AV_CODEC_ID_MSMPEG4V3, AV_CODEC_ID_WMV1, AV_CODEC_ID_WMV2,
-	AV_CODEC_ID_RV10, AV_CODEC_ID_RV20, AV_CODEC_ID_VP6, AV_CODEC_ID_VP6F, AV_CODEC_ID_VP6A,
-	AV_CODEC_ID_VP8, AV_CODEC_ID_PNG, AV_CODEC_ID_GIF, AV_CODEC_ID_BMP, AV_CODEC_ID_CINEPAK,
-	AV_CODEC_ID_MSVIDEO1, AV_CODEC_ID_MSRLE, AV_CODEC_ID_QTRLE, AV_CODEC_ID_HUFFYUV,
+	AV_CODEC_ID_RV10, AV_CODEC_ID_RV20, AV_CODEC_ID_VP3, AV_CODEC_ID_VP6, AV_CODEC_ID_VP6F,
+	AV_CODEC_ID_VP6A, AV_CODEC_ID_VP8, AV_CODEC_ID_VP9, AV_CODEC_ID_THEORA, AV_CODEC_ID_INDEO2,
+	AV_CODEC_ID_INDEO3, AV_CODEC_ID_INDEO4, AV_CODEC_ID_INDEO5, AV_CODEC_ID_PNG, AV_CODEC_ID_GIF,
+	AV_CODEC_ID_BMP, AV_CODEC_ID_CINEPAK, AV_CODEC_ID_MSVIDEO1, AV_CODEC_ID_MSRLE,
+	AV_CODEC_ID_QTRLE, AV_CODEC_ID_RPZA, AV_CODEC_ID_SMC, AV_CODEC_ID_HUFFYUV,
 	AV_CODEC_ID_FFVHUFF, AV_CODEC_ID_UTVIDEO,
+};
+
+// Streams a container keeps for its own bookkeeping, which no player shows and which are
+// no tracks: DVD navigation packets (PCI and DSI, in MPEG program streams' private stream
+// 2) and Ogg Skeleton (tagged by the reader: FFmpeg names it no codec). Chapter and
+// timecode tracks are not bookkeeping.
+struct BookkeepingStream {
+	AVCodecID codec;
+	uint32 tag;  // 0: any
+};
+constexpr BookkeepingStream kBookkeepingStreams[] = {
+	{AV_CODEC_ID_DVD_NAV, 0},
+	{AV_CODEC_ID_NONE, kOggSkeletonTag},
 };
 
 // Streams that are neither audio nor video; attachments and the rest have no kit type.
@@ -207,6 +225,17 @@ FieldLayout FieldLayoutFor(AVFieldOrder order)
 bool HasSquarePixelsByDefault(AVCodecID codec)
 {
 	return IsListed(kSquarePixelCodecs, codec);
+}
+
+bool IsBookkeepingStream(const AVCodecParameters& codec)
+{
+	if (codec.codec_type != AVMEDIA_TYPE_DATA)
+		return false;
+	for (const BookkeepingStream& row : kBookkeepingStreams) {
+		if (row.codec == codec.codec_id && (row.tag == 0 || row.tag == codec.codec_tag))
+			return true;
+	}
+	return false;
 }
 
 media_type OtherMediaTypeFor(AVMediaType type)

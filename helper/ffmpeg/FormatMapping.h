@@ -55,6 +55,14 @@ FieldLayout FieldLayoutFor(AVFieldOrder order);
 // bitstream stores no pixel aspect, or stores square as the default.
 bool HasSquarePixelsByDefault(AVCodecID codec);
 
+// The tag the reader gives an Ogg Skeleton stream, which FFmpeg's Ogg demuxer makes a data
+// stream of no codec.
+constexpr uint32 kOggSkeletonTag = MKTAG('f', 'i', 's', 'h');
+
+// Whether a stream is the container's bookkeeping (DVD navigation packets, Ogg Skeleton),
+// which is no track.
+bool IsBookkeepingStream(const AVCodecParameters& codec);
+
 // The media type of a stream that is neither audio nor video (subtitles are text).
 media_type OtherMediaTypeFor(AVMediaType type);
 

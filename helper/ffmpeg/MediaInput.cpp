@@ -9,6 +9,9 @@
 
 #include "media/LookupTable.h"
 #include "ffmpeg/ErrorMapping.h"
+#include "ffmpeg/FormatMapping.h"
+#include "ffmpeg/MatroskaAttachments.h"
+#include "ffmpeg/PictureHeader.h"
 #include "ffmpeg/TextSideFile.h"
 
 namespace {
@@ -93,6 +96,22 @@ void SetAsideAttachments(AVFormatContext& format)
 	}
 }
 
+// FFmpeg's Ogg demuxer makes its Skeleton stream, and only that, a data stream of no codec:
+// tagged for what it is, it is no track (IsBookkeepingStream), and nothing reads it.
+void TagOggSkeleton(AVFormatContext& format)
+{
+	if (std::strcmp(format.iformat->name, "ogg") != 0)
+		return;
+	for (unsigned i = 0; i < format.nb_streams; ++i) {
+		AVStream& stream = *format.streams[i];
+		AVCodecParameters& codec = *stream.codecpar;
+		if (codec.codec_type == AVMEDIA_TYPE_DATA && codec.codec_id == AV_CODEC_ID_NONE) {
+			codec.codec_tag = kOggSkeletonTag;
+			stream.discard = AVDISCARD_ALL;
+		}
+	}
+}
+
 void RestoreAttachedPictures(AVFormatContext& format)
 {
 	for (unsigned i = 0; i < format.nb_streams; ++i) {
@@ -107,7 +126,8 @@ void RestoreAttachedPictures(AVFormatContext& format)
 bool IsTrack(const AVStream& stream)
 {
 	return !(stream.disposition & AV_DISPOSITION_ATTACHED_PIC)
-		&& stream.codecpar->codec_type != AVMEDIA_TYPE_ATTACHMENT;
+		&& stream.codecpar->codec_type != AVMEDIA_TYPE_ATTACHMENT
+		&& !IsBookkeepingStream(*stream.codecpar);
 }
 
 std::unique_ptr<MediaInput> MediaInput::Open(UniqueFd fd, int64 size, const std::string& name,
@@ -146,6 +166,9 @@ status_t MediaInput::OpenFormat(const std::string& fileName)
 	format->flags |= AVFMT_FLAG_CUSTOM_IO;
 	format->io_open = &RefuseNestedOpen;
 	format->interrupt_callback = {&Interrupted, this};
+
+	// Before FFmpeg reads a byte: probing keeps what it read for the demuxer.
+	fReplacements = HideAttachedFiles(fFd.Get(), fSize);
 
 	const std::string name = ProbeName(fileName);
 	const AVInputFormat* demuxer = nullptr;
@@ -189,10 +212,23 @@ status_t MediaInput::OpenFormat(const std::string& fileName)
 	fFormat.reset(raw);
 	fHeaderEnd = avio_tell(fIO.get());
 
+	TagOggSkeleton(*fFormat);
+	// Once their headers have told every picture's size and pixel format, probing has
+	// nothing left to find in a file of still pictures, and is let read none of it: its
+	// demuxer would hold a whole picture in memory, and probing would decode it
+	// (PictureHeader.h). Probing that reads nothing estimates no timing either; what it
+	// would find for pictures is no duration, to be worked out from a bit rate they lack.
+	const bool picturesKnown = ReadsStillPictures(*demuxer) && ReadPictureHeaders();
+	if (picturesKnown)
+		fFormat->probesize = 0;
 	// Probing that ran out of time leaves half-known streams: better no report than a wrong one.
 	SetAsideAttachments(*fFormat);
 	const int found = avformat_find_stream_info(fFormat.get(), nullptr);
 	RestoreAttachedPictures(*fFormat);
+	if (picturesKnown) {
+		fFormat->probesize = kProbeSize;
+		fFormat->duration_estimation_method = AVFMT_DURATION_FROM_BITRATE;
+	}
 	if (fCutShort || found == AVERROR_EXIT)
 		return kStatusTimedOut;
 	// FFmpeg takes a failed read for the end of the file: what it found up to there would
@@ -207,6 +243,14 @@ status_t MediaInput::OpenFormat(const std::string& fileName)
 	if (!anyTrack)
 		return kStatusNoStreams;
 	return B_OK;
+}
+
+bool MediaInput::ReadPictureHeaders()
+{
+	bool known = fFormat->nb_streams > 0;
+	for (unsigned i = 0; i < fFormat->nb_streams; ++i)
+		known = ReadPictureHeader(fFd.Get(), fSize, fFormat->streams[i]->codecpar) && known;
+	return known;
 }
 
 FileExtent MediaInput::Extent() const
@@ -226,6 +270,15 @@ bool MediaInput::StartsWith(std::string_view magic) const
 	return count == static_cast<ssize_t>(magic.size()) && magic == std::string_view(head, magic.size());
 }
 
+ssize_t MediaInput::ReadAt(int64 offset, void* out, size_t size) const
+{
+	ssize_t count = 0;
+	do {
+		count = pread(fFd.Get(), out, size, static_cast<off_t>(offset));
+	} while (count < 0 && errno == EINTR);
+	return count;
+}
+
 bool MediaInput::Expired()
 {
 	if (std::chrono::steady_clock::now() > fDeadline)
@@ -238,10 +291,15 @@ int MediaInput::Read(void* opaque, uint8_t* buffer, int size)
 	auto* input = static_cast<MediaInput*>(opaque);
 	if (input->Expired())
 		return AVERROR_EXIT;
+	// Where FFmpeg is shown other bytes than the file's, where this read starts.
+	const off_t at = input->fReplacements.empty() ? 0 : lseek(input->fFd.Get(), 0, SEEK_CUR);
 	for (;;) {
 		const ssize_t count = read(input->fFd.Get(), buffer, static_cast<size_t>(size));
-		if (count > 0)
+		if (count > 0) {
+			if (at >= 0)
+				ShowReplacements(input->fReplacements, at, buffer, static_cast<size_t>(count));
 			return static_cast<int>(count);
+		}
 		if (count == 0)
 			return AVERROR_EOF;
 		if (errno != EINTR) {

@@ -7,10 +7,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kit/SupportDefs.h"
 #include "media/UniqueFd.h"
 #include "ffmpeg/FFmpegOwners.h"
+#include "ffmpeg/MatroskaAttachments.h"
 
 // Where the file's bytes lie: its size, the end of the header FFmpeg read, and its first
 // bytes (for headers that tell more than FFmpeg keeps).
@@ -22,8 +24,9 @@ struct FileExtent {
 	static constexpr size_t kHeadBytes = 128;
 };
 
-// Whether a stream is one of the file's tracks: cover art and attached files (fonts) are
-// not, and their packets are never read.
+// Whether a stream is one of the file's tracks: cover art, attached files (fonts) and the
+// container's bookkeeping (DVD navigation packets, Ogg Skeleton) are not, and nothing of
+// them is read but what probing reads.
 bool IsTrack(const AVStream& stream);
 
 class MediaInput {
@@ -55,6 +58,10 @@ public:
 	// position in it is left as it is).
 	bool StartsWith(std::string_view magic) const;
 
+	// Reads up to `size` bytes at `offset` of the opened file, leaving FFmpeg's position as
+	// it is: the count read, or -1.
+	ssize_t ReadAt(int64 offset, void* out, size_t size) const;
+
 	// How long opening and probing may take before the file is given up.
 	static constexpr std::chrono::seconds kProbeDeadline{5};
 	static constexpr int64 kProbeSize = 5'000'000;          // bytes
@@ -64,6 +71,9 @@ private:
 	MediaInput() = default;
 
 	status_t OpenFormat(const std::string& name);
+	// For a file of still pictures: whether their headers told every picture's size and
+	// pixel format.
+	bool ReadPictureHeaders();
 	// True once the deadline has passed; from then on every read and wait is cut short.
 	bool Expired();
 
@@ -78,6 +88,8 @@ private:
 	std::chrono::steady_clock::time_point fDeadline;
 	bool fCutShort = false;  // some read or wait was given up for the deadline
 	int fReadError = 0;      // errno of the first read of the file that failed
+	// Bytes FFmpeg is shown in place of the file's: Matroska's attached files hidden.
+	std::vector<ByteReplacement> fReplacements;
 	IOContextPtr fIO;          // after fFd: released before the descriptor is closed
 	FormatContextPtr fFormat;  // after fIO: closed before its I/O context is freed
 };

@@ -17,11 +17,12 @@ namespace {
 // FFmpeg's AV_CH_* bits 0 to 17 are the WAVE speaker bits; the rest have no WAVE meaning.
 constexpr uint64_t kWaveSpeakerBits = 0x3FFFF;
 
+// The speakers of the channels that have one (a custom order names some channels' only).
 uint32 ChannelMask(const AVChannelLayout& layout)
 {
-	if (layout.order != AV_CHANNEL_ORDER_NATIVE)
+	if (layout.order != AV_CHANNEL_ORDER_NATIVE && layout.order != AV_CHANNEL_ORDER_CUSTOM)
 		return 0;
-	return static_cast<uint32>(layout.u.mask & kWaveSpeakerBits);
+	return static_cast<uint32>(av_channel_layout_subset(&layout, kWaveSpeakerBits));
 }
 
 uint32 Channels(const AVCodecParameters& codec)

@@ -1,9 +1,11 @@
 // A second program to drag files from: a small window that, when pressed, starts a drag of
 // the files named on its command line as text/uri-list. It tells the test what happens on
-// standard output, one line each: "ready WINID", "dragging", "accepted ACTION" when the
-// target first accepts, "finished ACTION" when the drag is over, "served" or "withheld" for
-// each request of the drop's data, and "target-finished ACCEPTED ACTION" when the target
-// says it is done with the drop (ACCEPTED 1 or 0, ACTION the XDND action atom's name).
+// standard output, one line each: "ready WINID", "dragging", "action ACTION" each time the
+// drag's action changes (0: it cannot be dropped where it is, its own window included),
+// "status WINID ACCEPTED" each time another program's window answers it otherwise than the
+// last answer did (ACCEPTED 1 or 0), "finished ACTION" when the drag is over, "served" or
+// "withheld" for each request of the drop's data, and "target-finished ACCEPTED ACTION" when
+// the target says it is done with the drop (ACTION the XDND action atom's name).
 // With --withhold N it answers the first N requests with no data (-1: all of them), as a
 // source does that cannot serve them; with --mute N it does not answer them at all ("muted"),
 // as a hung source does. It also takes drops of text: "dropped FIRSTLINE".
@@ -19,7 +21,6 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <xcb/xcb.h>
 
 namespace {
@@ -62,6 +63,7 @@ public:
 		: fConnection(connection),
 		  fSelection(Atom(connection, "XdndSelection")),
 		  fFinished(Atom(connection, "XdndFinished")),
+		  fStatus(Atom(connection, "XdndStatus")),
 		  fWithhold(withhold),
 		  fMute(mute)
 	{
@@ -81,6 +83,8 @@ public:
 					Say(QStringLiteral("target-finished %1 %2")
 							.arg(client->data.data32[1] & 1)
 							.arg(AtomName(fConnection, client->data.data32[2])));
+				if (client->type == fStatus)
+					Status(client->data.data32[0], (client->data.data32[1] & 1) != 0);
 				return false;
 			}
 			default:
@@ -89,6 +93,15 @@ public:
 	}
 
 private:
+	void Status(xcb_window_t target, bool accepted)
+	{
+		if (target == fLastTarget && accepted == fLastAccepted)
+			return;
+		fLastTarget = target;
+		fLastAccepted = accepted;
+		Say(QStringLiteral("status %1 %2").arg(target).arg(accepted ? 1 : 0));
+	}
+
 	bool Request(const xcb_selection_request_event_t* request)
 	{
 		if (request->selection != fSelection)
@@ -122,6 +135,9 @@ private:
 	xcb_connection_t* fConnection;
 	xcb_atom_t fSelection;
 	xcb_atom_t fFinished;
+	xcb_atom_t fStatus;
+	xcb_window_t fLastTarget = XCB_WINDOW_NONE;
+	bool fLastAccepted = false;
 	int fWithhold;
 	int fMute;
 };
@@ -155,13 +171,8 @@ protected:
 		auto* mime = new QMimeData;
 		mime->setUrls(fUrls);
 		drag->setMimeData(mime);
-		// Qt keeps the drag until the target is done with it, after exec has returned.
-		auto accepted = std::make_shared<bool>(false);
-		connect(drag, &QDrag::actionChanged, this, [accepted](Qt::DropAction action) {
-			if (action == Qt::IgnoreAction || *accepted)
-				return;
-			*accepted = true;
-			Say(QStringLiteral("accepted %1").arg(static_cast<int>(action)));
+		connect(drag, &QDrag::actionChanged, this, [](Qt::DropAction action) {
+			Say(QStringLiteral("action %1").arg(static_cast<int>(action)));
 		});
 		Say(QStringLiteral("dragging"));
 		const Qt::DropAction result = drag->exec(Qt::CopyAction);

@@ -101,11 +101,12 @@ class Processes:
         self.live = []
 
     def start(self, args, env, log=None, stdout=None, stdin=subprocess.DEVNULL, pass_fds=()):
-        """Starts args; its output goes to the file log, or to stdout (PIPE)."""
+        """Starts args; its output goes to the file log; with stdout (PIPE), its standard
+        output goes there and only its standard error to log."""
         sink = open(log, "ab") if log else None
         try:
             process = subprocess.Popen(args, env=env, stdin=stdin,
-                                       stdout=sink or stdout or subprocess.DEVNULL,
+                                       stdout=stdout or sink or subprocess.DEVNULL,
                                        stderr=sink or subprocess.DEVNULL, pass_fds=pass_fds,
                                        start_new_session=True)
         finally:
@@ -143,30 +144,33 @@ class Processes:
 
 class DragSource:
     """The drag-source program: it tells on its standard output when it is ready, when the
-    drag starts, when the target accepts it and how it ended."""
+    drag starts, how the windows it passes answer it and how it ended."""
 
-    def __init__(self, session, paths, options=()):
+    def __init__(self, session, paths, options=(), extra_env=None, log=None):
         x, y = DRAG_SOURCE_AT
         self.process = session.procs.start([session.paths["dragsource"], "--at", f"{x},{y}",
-                                            *options, *paths], env=session.env,
-                                           stdout=subprocess.PIPE)
+                                            *options, *paths],
+                                           env=dict(session.env, **(extra_env or {})),
+                                           log=log, stdout=subprocess.PIPE)
         self.lines = queue.Queue()
         self.seen = []
+        self.heard = []  # (when, line): when each line was said (time.monotonic())
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
         for raw in self.process.stdout:
-            self.lines.put(raw.decode("utf-8", "replace").rstrip("\n"))
-        self.lines.put(None)
+            self.lines.put((time.monotonic(), raw.decode("utf-8", "replace").rstrip("\n")))
+        self.lines.put((time.monotonic(), None))
 
     def _take(self, timeout):
         try:
-            line = self.lines.get(timeout=timeout)
+            when, line = self.lines.get(timeout=timeout)
         except queue.Empty:
             return False
         if line is None:
             raise Failed(f"the drag source ended early (status {self.process.wait()})")
         self.seen.append(line)
+        self.heard.append((when, line))
         return True
 
     def line(self, word):
@@ -185,6 +189,18 @@ class DragSource:
     def poll(self):
         while not self.lines.empty():
             self._take(0)
+
+    def statuses(self):
+        """The answers of other programs' windows, as (window id, takes it), each one that
+        differed from the answer before it."""
+        return [(int(words[1]), words[2] == "1") for words in map(str.split, self.seen)
+                if words[:1] == ["status"] and len(words) == 3]
+
+    def taken_by(self, win):
+        """The latest answer the source has had from another program's window is win's,
+        and says it takes the drag."""
+        answers = self.statuses()
+        return bool(answers) and answers[-1] == (win.id, True)
 
 
 class Program:
@@ -550,21 +566,24 @@ class Session:
                  lambda: not any(w.override for w in program.windows()), 5)
         self.move(*NEUTRAL_POINTER)
 
-    def drag_files(self, paths, target, until):
-        """Presses the drag source, carries the drag to target and lets go once the target
+    def drag_files(self, paths, win, target, until):
+        """Presses the drag source, carries the drag to target in win and lets go once win
         has accepted it. The source serves the data after the drop, so it runs on until the
         drop has had its effect: until holds the arguments of a wait_for."""
         source = DragSource(self, paths)
         try:
-            self.carry_drag(source, target)
+            self.carry_drag(source, win, target)
             wait_for(*until)
         finally:
             self.procs.stop(source.process)
             self.move(*NEUTRAL_POINTER)
 
-    def carry_drag(self, source, target):
-        """The drag itself: from the source's window to target, let go once the target has
-        accepted it; the drag ends with the copy action."""
+    def carry_drag(self, source, win, target):
+        """The drag itself: from the source's window to target, let go once win has told the
+        source that it takes the drag there (the cursor says so: what a user waits for); the
+        drag ends with the copy action. A Qt source that is let go before that answer has
+        come cancels the drop: over a window that takes no drops on the way it was told no,
+        and it goes by the last answer it had."""
         pressed = False
         try:
             wid = int(source.wait_line("ready").split()[1])
@@ -582,11 +601,11 @@ class Session:
 
             def accepted():
                 source.poll()
-                if source.line("accepted"):
+                if source.taken_by(win):
                     return True
                 self.move(target[0] + next(nudge), target[1])
                 return False
-            wait_for("the drop target to accept the drag", accepted, 10, interval=0.05,
+            wait_for(f"window {win.id} to accept the drag", accepted, 10, interval=0.05,
                      observed=lambda: source.seen)
             self.run("xdotool", "mouseup", "1")
             pressed = False
@@ -653,12 +672,13 @@ class Session:
 
     # Gestures of the tests.
 
-    def drop_and_watch(self, paths, target, options=(), until=None):
-        """A drag from a source started with options; returns it once the target has said it
-        is done with the drop (and until, the arguments of a wait_for, holds)."""
+    def drop_and_watch(self, paths, win, target, options=(), until=None):
+        """A drag from a source started with options to target in win; returns the source
+        once the window has said it is done with the drop (and until, the arguments of a
+        wait_for, holds)."""
         source = DragSource(self, paths, options)
         try:
-            self.carry_drag(source, target)
+            self.carry_drag(source, win, target)
             source.wait_line("target-finished", 15)
             if until:
                 wait_for(*until)

@@ -39,7 +39,7 @@ class DropReports(SessionCase):
         s = self.session
         program, win = self.launch()
         clip = s.media["clip"]
-        s.drag_files([clip], s.view_point(win), program.titled(win, "clip.mp4"))
+        s.drag_files([clip], win, s.view_point(win), program.titled(win, "clip.mp4"))
         s.screenshot("report", win)
         text = s.copy_view_text(win)
         self.assertTrue(text.startswith("BMediaFile info :\n"),
@@ -49,9 +49,9 @@ class DropReports(SessionCase):
     def test_drop_non_media_file_replaces_the_report(self):
         s = self.session
         program, win = self.launch()
-        s.drag_files([s.media["tone"]], s.view_point(win), program.titled(win, "tone.wav"))
+        s.drag_files([s.media["tone"]], win, s.view_point(win), program.titled(win, "tone.wav"))
         notes = s.media["notes"]
-        s.drag_files([notes], s.view_point(win), program.titled(win, "notes.txt"))
+        s.drag_files([notes], win, s.view_point(win), program.titled(win, "notes.txt"))
         text = s.copy_view_text(win)
         self.assertEqual(text, "Not a valid media file\n", "the view's text")
         self.assertEqual(text, s.report_of(notes, status=1), "the view against vantora-report")
@@ -60,7 +60,7 @@ class DropReports(SessionCase):
         s = self.session
         program, win = self.launch()
         first = s.media["tone"]
-        s.drag_files([first, s.media["clip"], s.media["notes"]], s.view_point(win),
+        s.drag_files([first, s.media["clip"], s.media["notes"]], win, s.view_point(win),
                      program.titled(win, "tone.wav"))
         self.assertSameText(s.copy_view_text(win), s.report_of(first), "the view's report")
 
@@ -68,7 +68,7 @@ class DropReports(SessionCase):
         s = self.session
         program, win = self.launch()
         path = s.media["unicode"]
-        s.drag_files([path], s.view_point(win), program.titled(win, os.path.basename(path)))
+        s.drag_files([path], win, s.view_point(win), program.titled(win, os.path.basename(path)))
         self.assertSameText(s.copy_view_text(win), s.report_of(path), "the view's report")
 
     def test_drop_after_the_window_was_used(self):
@@ -79,9 +79,9 @@ class DropReports(SessionCase):
         self.assertEqual(s.copy_view_text(win, point), "Drop a file here",
                          "the copied placeholder")
         tone, clip = s.media["tone"], s.media["clip"]
-        s.drag_files([tone], point, program.titled(win, "tone.wav"))
+        s.drag_files([tone], win, point, program.titled(win, "tone.wav"))
         self.assertSameText(s.copy_view_text(win, point), s.report_of(tone), "the first report")
-        s.drag_files([clip], point, program.titled(win, "clip.mp4"))
+        s.drag_files([clip], win, point, program.titled(win, "clip.mp4"))
         self.assertSameText(s.copy_view_text(win, point), s.report_of(clip), "the second report")
 
     def test_drop_on_the_menu_bar_or_scroll_bar_goes_to_the_info_view(self):
@@ -89,11 +89,11 @@ class DropReports(SessionCase):
         program, win = self.launch()
         tone, clip = s.media["tone"], s.media["clip"]
         menu_bar = (win.x + win.w // 2, win.y + MENU_TITLE_OFFSET[1])
-        s.drag_files([tone], menu_bar, program.titled(win, "tone.wav"))
+        s.drag_files([tone], win, menu_bar, program.titled(win, "tone.wav"))
         self.assertSameText(s.copy_view_text(win), s.report_of(tone),
                             "the report after a drop on the menu bar")
         scroll_bar = (win.x + win.w - SCROLL_BAR_WIDTH // 2, win.y + win.h // 2)
-        s.drag_files([clip], scroll_bar, program.titled(win, "clip.mp4"))
+        s.drag_files([clip], win, scroll_bar, program.titled(win, "clip.mp4"))
         self.assertSameText(s.copy_view_text(win), s.report_of(clip),
                             "the report after a drop on the scroll bar")
 
@@ -113,7 +113,7 @@ class BusyWindows(SessionCase):
         s.focus(first)
         s.key("ctrl+n")
         busy = program.wait_new_window({first.id})
-        s.drag_files([s.media["held"]], s.view_point(busy, [first]),
+        s.drag_files([s.media["held"]], busy, s.view_point(busy, [first]),
                      ("the held file's first read",
                       lambda: os.path.exists(os.path.join(hold, "entered")), 10))
         return program, first, busy, hold
@@ -124,7 +124,7 @@ class BusyWindows(SessionCase):
         # The second window is busy with its report; the first takes a drop and shows its own.
         quick = s.media["quick"]
         spot = s.view_point(first, [second])
-        s.drag_files([quick], spot, program.titled(first, "quick.wav"))
+        s.drag_files([quick], first, spot, program.titled(first, "quick.wav"))
         self.assertSameText(s.copy_view_text(first, spot), s.report_of(quick), "the quick report")
         self.assertEqual(s.title(second.id), "Vantora.C", "the busy window's title")
         open(os.path.join(hold, "release"), "w").close()
@@ -160,8 +160,9 @@ class DropHandshake(SessionCase):
 
     def test_first_drop_on_fresh_windows(self):
         """Fresh programs, nothing done in their windows (no click, no key, no copy) before a
-        Qt program's drag, on a machine busy with load of the test's own: each first drop
-        reports, and the target tells the source it took it."""
+        Qt program's drag, on a machine busy with load of the test's own: the window's first
+        answer to the drag already takes it (a Qt source let go goes by the last answer it
+        had), each first drop reports, and the target tells the source it took it."""
         s = self.session
         soak = int(os.environ.get("VANTORA_E2E_SOAK") or 0)
         count = soak or FRESH_WINDOWS
@@ -177,9 +178,11 @@ class DropHandshake(SessionCase):
             try:
                 program, win = self.launch(XDND_LOG)
                 began = time.monotonic()
-                source = s.drop_and_watch([tone], s.view_point(win),
+                source = s.drop_and_watch([tone], win, s.view_point(win),
                                           until=program.titled(win, "tone.wav", 20))
                 slowest = max(slowest, time.monotonic() - began)
+                answers = [takes for wid, takes in source.statuses() if wid == win.id]
+                self.assertEqual(answers[:1], [True], "the window's first answer to the drag")
                 self.assertEqual(source.line("target-finished"),
                                  "target-finished 1 XdndActionCopy",
                                  "what the window told the source")
@@ -199,7 +202,7 @@ class DropHandshake(SessionCase):
         point = s.view_point(win)
         tone = s.media["tone"]
         # The list served only when asked again: the drop still reports.
-        source = s.drop_and_watch([tone], point, ("--withhold", "1"),
+        source = s.drop_and_watch([tone], win, point, ("--withhold", "1"),
                                   program.titled(win, "tone.wav"))
         self.assertEqual(source.line("withheld"), "withheld", "the source's first answer")
         self.assertEqual(source.line("target-finished"), "target-finished 1 XdndActionCopy",
@@ -207,7 +210,7 @@ class DropHandshake(SessionCase):
         report = s.copy_view_text(win, point)
         self.assertSameText(report, s.report_of(tone), "the report")
         # A source that never serves it: the window refuses the drop and keeps its report.
-        source = s.drop_and_watch([s.media["clip"]], point, ("--withhold", "-1"))
+        source = s.drop_and_watch([s.media["clip"]], win, point, ("--withhold", "-1"))
         self.assertEqual(source.line("target-finished"), "target-finished 0 none",
                          "what the window told the source")
         self.assertEqual(s.title(win.id), "tone.wav", "the window's title")
@@ -219,7 +222,7 @@ class DropHandshake(SessionCase):
         it), then refuses the drop and keeps what it showed."""
         s = self.session
         program, win = self.launch()
-        source = s.drop_and_watch([s.media["tone"]], s.view_point(win), ("--mute", "-1"))
+        source = s.drop_and_watch([s.media["tone"]], win, s.view_point(win), ("--mute", "-1"))
         self.assertEqual(source.seen.count("muted"), 1, "requests for the file list")
         self.assertEqual(source.line("target-finished"), "target-finished 0 none",
                          "what the window told the source")
@@ -229,7 +232,7 @@ class DropHandshake(SessionCase):
         s = self.session
         program, win = self.launch()
         tone = s.media["tone"]
-        s.drag_files([tone], s.view_point(win), program.titled(win, "tone.wav"))
+        s.drag_files([tone], win, s.view_point(win), program.titled(win, "tone.wav"))
         start = report_text_point(win)
         # Copied with a click away from start, which would make the press there a double
         # click; the whole report stays selected.

@@ -99,7 +99,7 @@ class Copying(SessionCase):
         program, win = self.launch()
         tone = s.media["tone"]
         point = s.view_point(win)
-        s.drag_files([tone], point, program.titled(win, os.path.basename(tone)))
+        s.drag_files([tone], win, point, program.titled(win, os.path.basename(tone)))
         report = s.report_of(tone)
         lines = report.splitlines(keepends=True)
         self.assertGreater(len(lines), 3, "the report's lines")

@@ -214,6 +214,18 @@ TEST_F(Traced, PlainFileIsOpenedAndReported)
 	ExpectOnlyTheDroppedFile(FromOpenOf(calls, path), calls, path);
 }
 
+// A tracker module, which libopenmpt reads inside the helper: reported under the same
+// filter, and nothing but the module is opened.
+TEST_F(Traced, TrackerModuleIsReportedUnderTheFilter)
+{
+	const std::string path = fs::path(VANTORA_FIXTURE_DIR) / "mod-protracker-1s.mod";
+	ToolRun run;
+	const auto calls = Trace({VANTORA_REPORT_TOOL, path}, VANTORA_FIXTURE_DIR, &run);
+	EXPECT_EQ(run.exitCode, 0) << run.err;
+	EXPECT_NE(run.out.find("\nmedia_file_format short name : libopenmpt\n"), std::string::npos) << run.out;
+	ExpectOnlyTheDroppedFile(FromOpenOf(calls, path), calls, path);
+}
+
 // Every media fixture in one run: the kept helper is started, and confined, before the first
 // open; from then on it opens nothing, whatever it parses.
 TEST_F(Traced, HelperOpensNothingOnAnyFixture)

@@ -82,6 +82,10 @@ const AudioTruth kAudioTruths[] = {
 	// Vorbis in Matroska: the samples its blocks decode to, whole blocks.
 	{"mkv-h264-flac-48000-vorbis-44100-srt.mkv", 2, false, "44100.000000", 2, "float",
 		"little-endian", "float", 0, "3", 44608, 0, 1011519, 0, "vorbis"},
+	// A tracker module is played by libopenmpt, which renders it as stereo float at 48 kHz;
+	// its length is the song's play time.
+	{"mod-protracker-1s.mod", 0, true, "48000.000000", 2, "float", "little-endian", "float", 32,
+		"3", 48000, 0, 1000000, 0, "pcm_f32le"},
 };
 
 class AudioTruthTest : public ::testing::TestWithParam<AudioTruth> {
@@ -185,6 +189,23 @@ TEST(DsdAudioTest, StoredRateIsTheDsdRateDecodedRateTheDecoders)
 	EXPECT_EQ(ValueOf(track, kDecodedAudio + kRawAudio + "frame rate"), "352800.000000");
 	EXPECT_EQ(ValueOf(track, kDecodedAudio + kRawAudio + "format"), "float");
 	EXPECT_EQ(FramesOf(track), 32768 / 8);  // in the decoder's frames
+}
+
+// A WavPack block states its channel count and speaker mask; here four channels, of which
+// the first alone has a speaker (front left). FFmpeg's decoder refuses such blocks, so the
+// decoded sample format is not known, but the channels are the file's.
+TEST(WavPackChannelsTest, CountAndMaskAreTheBlocksOwn)
+{
+	const std::string track = TrackSection(ReportFile(Fixture("wv-4ch-front-left-44100.wv")), 0);
+	ASSERT_FALSE(track.empty());
+	for (const std::string& record : {kStoredEncodedAudio, kDecodedAudio}) {
+		SCOPED_TRACE(record);
+		EXPECT_EQ(NumberOf(track, record + kRawAudio + "channel count"), 4);
+		EXPECT_EQ(ValueOf(track, record + kAudioInfo + "channel mask"), "1");
+		EXPECT_EQ(ValueOf(track, record + kRawAudio + "frame rate"), "44100.000000");
+	}
+	EXPECT_EQ(FramesOf(track), 22050);
+	EXPECT_EQ(MicrosecondsOf(track), 500000);
 }
 
 // Files cut off in their samples: their headers promise a second, the files hold less.

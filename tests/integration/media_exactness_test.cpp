@@ -87,6 +87,8 @@ const ExactnessTruth kTruths[] = {
 	{"mp3-no-xing-44100.mp3", "mp3", 0, {E::Counted, E::Counted, E::Exact}, "no Xing: frames counted"},
 	{"dsf-dsd64-stereo-partial-block.dsf", "dsf", 0, {E::Exact, E::Exact, E::Exact},
 		"the header's sample count"},
+	{"mod-protracker-1s.mod", "libopenmpt", 0, {E::Estimated, E::Estimated, E::Exact},
+		"the song's play time at the rate libopenmpt renders at"},
 };
 
 class ExactnessTest : public ::testing::TestWithParam<ExactnessTruth> {};

@@ -1,6 +1,7 @@
 // Either FFmpeg reads the formats of ordinary files. The bundled one is built for reading
 // one file and nothing more: no demuxer that reads other files or the network, no protocol,
-// nothing that writes, no outside or hardware codec but the one chosen, and the LGPL only;
+// nothing that writes, no outside or hardware codec but the one chosen, no outside demuxer
+// but libopenmpt's for tracker modules, and the LGPL only;
 // the system's FFmpeg is the distribution's, so those checks are skipped there.
 #include <gtest/gtest.h>
 
@@ -91,6 +92,19 @@ TEST_F(BundledFFmpeg, DecodesWithItsOwnDecodersAndDav1dOnly)
 	}
 	EXPECT_TRUE(wrapped.empty()) << ::testing::PrintToString(wrapped);
 	EXPECT_GT(decoders, 400);  // every native decoder, not a chosen few
+}
+
+// Outside libraries that demux (libopenmpt, libmodplug, libgme) name their demuxers after
+// themselves; libopenmpt is the one chosen, for tracker modules.
+TEST_F(BundledFFmpeg, DemuxesWithItsOwnDemuxersAndLibopenmptOnly)
+{
+	void* state = nullptr;
+	std::vector<std::string> outside;
+	while (const AVInputFormat* demuxer = av_demuxer_iterate(&state)) {
+		if (std::string(demuxer->name).starts_with("lib"))
+			outside.push_back(demuxer->name);
+	}
+	EXPECT_EQ(outside, std::vector<std::string>{"libopenmpt"});
 }
 
 TEST_F(BundledFFmpeg, IsUnderTheLGPL)

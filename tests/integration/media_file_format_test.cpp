@@ -68,6 +68,14 @@ const ContainerTruth kContainerTruths[] = {
 		"MP2/3 (MPEG audio layer 2/3)", "mp3", "imperfectly seekable"},
 	{"mka-flac-font-attachment.mka", nullptr, 1, "misc", 0, "audio/x-matroska", "matroska,webm",
 		"Matroska / WebM", "mka", "perfectly seekable"},
+	// Container bookkeeping is no track either: Ogg Skeleton, DVD navigation packets.
+	{"ogg-skeleton-vorbis-stereo-44100.ogg", nullptr, 1, "misc", 0, "audio/ogg", "ogg", "Ogg", "ogg",
+		"imperfectly seekable"},
+	{"vob-dvd-nav-mpeg2-mp2-48000.vob", nullptr, 2, "mpeg", 0, "video/mpeg", "mpeg",
+		"MPEG-PS (MPEG-2 Program Stream)", "mpg", "imperfectly seekable"},
+	// Tracker modules, read by libopenmpt: the rendered samples are linear PCM.
+	{"mod-protracker-1s.mod", nullptr, 1, "misc", 0, "", "libopenmpt", "Tracker formats (libopenmpt)",
+		"mod", "perfectly seekable"},
 	// A copyright on the track alone is the file's when the file has none of its own.
 	{"mka-flac-track-copyright.mka", "(C) 2024 Vantora track", 1, "misc", 0, "audio/x-matroska",
 		"matroska,webm", "Matroska / WebM", "mka", "perfectly seekable"},  // cues on the audio

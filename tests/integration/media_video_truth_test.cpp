@@ -182,6 +182,71 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, VideoTruthTest, ::testing::ValuesIn(kVideoTru
 
 // The last five lines of an encoded video format: bit rates from the stream, the rest 0
 // where nothing in the file tells them.
+// Pixel aspect where neither the container nor the file states one: square for codecs whose
+// bitstream has no aspect (or, for Theora, whose 0:0 means square), unknown as stored for a
+// codec that could have stated one (H.264); decoded pictures are square either way.
+struct AspectTruth {
+	const char* file;
+	const char* stored;  // width:height as stored
+};
+
+const AspectTruth kAspectTruths[] = {
+	{"mov-rpza-64x48.mov", "1:1"},
+	{"mov-smc-64x48.mov", "1:1"},
+	{"mov-qtrle-64x48.mov", "1:1"},
+	{"avi-cinepak-64x48.avi", "1:1"},
+	{"avi-msvideo1-64x48.avi", "1:1"},
+	{"mp4-vp9-64x48.mp4", "1:1"},
+	{"theora-aspect-0x0-64x48.ogv", "1:1"},
+	{"mp4-h264-64x48-no-aspect.mp4", "0:0"},
+};
+
+TEST(PixelAspectTest, SquareWhereTheCodecStoresNoneUnknownWhereItCould)
+{
+	for (const AspectTruth& truth : kAspectTruths) {
+		SCOPED_TRACE(truth.file);
+		const std::string track = TrackSection(ReportFile(Fixture(truth.file)), 0);
+		ASSERT_FALSE(track.empty());
+		const auto aspect = [&](const std::string& record) {
+			return ValueOf(track, record + "pixel width_aspect") + ":"
+				+ ValueOf(track, record + "pixel height_aspect");
+		};
+		EXPECT_EQ(aspect(kStoredEncodedVideo), truth.stored);
+		EXPECT_EQ(aspect(kDecodedVideo), "1:1");
+		EXPECT_EQ(NumberOf(track, kStoredEncodedVideo + kDisplay + "line width"), 64);
+	}
+}
+
+// MP4s whose media data is cut off where it begins: no frame decodes, and the report still
+// tells what the headers state: the sample description's size, and the scan type and
+// pixel aspect of MPEG-4's video object layer and of H.264's sequence parameter set.
+struct CutOffTruth {
+	const char* file;
+	int aspectWidth;
+	int aspectHeight;
+};
+
+const CutOffTruth kCutOffTruths[] = {
+	{"truncated-media-data-mpeg4-160x120.mp4", 1, 1},
+	{"truncated-media-data-h264-160x120-sar16x11.mp4", 16, 11},
+};
+
+TEST(TruncatedVideoTest, HeadersStillTellSizeScanAndAspect)
+{
+	for (const CutOffTruth& truth : kCutOffTruths) {
+		const std::string track = TrackSection(ReportFile(Fixture(truth.file)), 0);
+		ASSERT_FALSE(track.empty()) << truth.file;
+		for (const std::string& record : {kStoredEncodedVideo, kDecodedVideo}) {
+			SCOPED_TRACE(std::string(truth.file) + ": " + record);
+			EXPECT_EQ(NumberOf(track, record + kDisplay + "line width"), 160);
+			EXPECT_EQ(NumberOf(track, record + kDisplay + "line count"), 120);
+			EXPECT_EQ(NumberOf(track, record + "interlace"), 1);
+			EXPECT_EQ(NumberOf(track, record + "pixel width_aspect"), truth.aspectWidth);
+			EXPECT_EQ(NumberOf(track, record + "pixel height_aspect"), truth.aspectHeight);
+		}
+	}
+}
+
 TEST(EncodedVideoTest, BitRateComesFromTheStream)
 {
 	const std::string track = TrackSection(ReportFile(Fixture("mp4-h264-320x240-25-aac-44100.mp4")), 0);

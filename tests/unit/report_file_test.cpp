@@ -42,9 +42,9 @@ struct DropTarget {
 	std::string Text() const { return view->Text(); }
 };
 
-TrackScript PlainTrack()
+TrackRecords PlainTrack()
 {
-	TrackScript track;
+	TrackRecords track = AnsweringTrack();
 	track.frames = 44100;
 	track.duration = 1000000;
 	track.encoded.type = B_MEDIA_MULTISTREAM;
@@ -54,9 +54,9 @@ TrackScript PlainTrack()
 	return track;
 }
 
-FileScript WavScript()
+MediaRecords WavScript()
 {
-	FileScript script;
+	MediaRecords script = AnsweringFile();
 	script.copyright = "(c) 2024 Test Suite";
 	script.fileFormat = WavFileFormat();
 	return script;
@@ -72,12 +72,12 @@ std::vector<std::string> Concat(std::vector<std::vector<std::string>> parts)
 
 TEST(FileReport, WholeReportOfOneTrack)
 {
-	FileScript script = WavScript();
-	TrackScript track = PlainTrack();
+	MediaRecords script = WavScript();
+	TrackRecords track = PlainTrack();
 	track.frames = 5000000000LL;
 	track.duration = -1;
 	track.decodedStatus = ENOTSUP;
-	script.tracks = {track};
+	SetTracks(script, {track});
 	ScriptedMedia media(script);
 
 	const FileReport report = MakeFileReport("/home/user/music/clip.wav");
@@ -109,7 +109,7 @@ TEST(FileReport, WholeReportOfOneTrack)
 
 TEST(FileReport, InvalidFileGivesOneLineAndTheTitle)
 {
-	FileScript script = WavScript();
+	MediaRecords script = WavScript();
 	script.init = ENOENT;
 	ScriptedMedia media(script);
 	const FileReport report = MakeFileReport("/tmp/notes.txt");
@@ -122,16 +122,15 @@ TEST(FileReport, InvalidFileGivesOneLineAndTheTitle)
 
 TEST(FileReport, TrackFailuresAreLinesAndTheNextTrackFollows)
 {
-	FileScript script = WavScript();
-	TrackScript nullTrack;
-	nullTrack.null = true;
-	TrackScript brokenTrack;
+	MediaRecords script = WavScript();
+	TrackRecords nullTrack;  // not there: OpenTrack gives no track
+	TrackRecords brokenTrack = AnsweringTrack();
 	brokenTrack.init = EIO;
-	TrackScript silentTrack = PlainTrack();
+	TrackRecords silentTrack = PlainTrack();
 	silentTrack.encodedStatus = EINVAL;
 	silentTrack.decodedStatus = ENODATA;
 	silentTrack.codecStatus = ENOENT;
-	script.tracks = {nullTrack, brokenTrack, silentTrack};
+	SetTracks(script, {nullTrack, brokenTrack, silentTrack});
 	ScriptedMedia media(script);
 
 	const auto lines = Lines(ReportFile("/x/three.mov"));
@@ -156,8 +155,8 @@ TEST(FileReport, TrackFailuresAreLinesAndTheNextTrackFollows)
 
 TEST(FileReport, FailedReleaseEndsTheReport)
 {
-	FileScript script = WavScript();
-	script.tracks = {PlainTrack()};
+	MediaRecords script = WavScript();
+	SetTracks(script, {PlainTrack()});
 	script.releaseStatus = EIO;
 	ScriptedMedia media(script);
 	const std::string text = ReportFile("/x/a.wav");
@@ -171,8 +170,8 @@ TEST(FileReport, NoTracksOrANegativeCountGiveNoTrackSection)
 {
 	for (int32 count : {0, -3, INT32_MIN}) {
 		SCOPED_TRACE(count);
-		FileScript script = WavScript();
-		script.tracks = {PlainTrack()};
+		MediaRecords script = WavScript();
+		SetTracks(script, {PlainTrack()});
 		script.trackCount = count;
 		script.releaseStatus = EIO;
 		ScriptedMedia media(script);
@@ -187,10 +186,10 @@ TEST(FileReport, NoTracksOrANegativeCountGiveNoTrackSection)
 
 TEST(FileReport, MissingCopyrightAndFailedFileFormat)
 {
-	FileScript script = WavScript();
+	MediaRecords script = WavScript();
 	script.copyright.reset();
 	script.fileFormatStatus = ENODATA;
-	script.tracks = {PlainTrack()};
+	SetTracks(script, {PlainTrack()});
 	ScriptedMedia media(script);
 	const auto lines = Lines(ReportFile("/x/a.wav"));
 	ASSERT_GE(lines.size(), 7u);
@@ -204,7 +203,7 @@ TEST(FileReport, OverlongCopyrightStaysOnItsOwnLine)
 {
 	for (size_t length : {498u, 499u, 2000u}) {
 		SCOPED_TRACE(length);
-		FileScript script = WavScript();
+		MediaRecords script = WavScript();
 		script.copyright = std::string(length, 'c');
 		ScriptedMedia media(script);
 		const auto lines = Lines(ReportFile("/x/a.wav"));
@@ -216,16 +215,16 @@ TEST(FileReport, OverlongCopyrightStaysOnItsOwnLine)
 
 TEST(FileReport, DecoderIsAskedWithTheEncodedRecord)
 {
-	FileScript script = WavScript();
-	TrackScript track = PlainTrack();
+	MediaRecords script = WavScript();
+	TrackRecords track = PlainTrack();
 	track.encoded.type = B_MEDIA_ENCODED_AUDIO;
 	track.encoded.require_flags = 0x3;
 	track.encoded.u.encoded_audio.output.frame_rate = 48000;
 	track.encoded.u.encoded_audio.bit_rate = 320000;
 	track.encoded.u.encoded_audio.encoding = 77;
-	TrackScript failing = PlainTrack();
+	TrackRecords failing = PlainTrack();
 	failing.encodedStatus = EINVAL;
-	script.tracks = {track, failing};
+	SetTracks(script, {track, failing});
 	ScriptedMedia media(script);
 	ReportFile("/x/a.mp3");
 
@@ -239,12 +238,12 @@ TEST(FileReport, DecoderIsAskedWithTheEncodedRecord)
 
 TEST(FileReport, ErrorLinesHaveNoPrefixBetweenSections)
 {
-	FileScript script = WavScript();
-	TrackScript track = PlainTrack();
+	MediaRecords script = WavScript();
+	TrackRecords track = PlainTrack();
 	track.encoded.type = B_MEDIA_RAW_AUDIO;
 	track.decodedStatus = EIO;
 	track.codecStatus = EIO;
-	script.tracks = {track};
+	SetTracks(script, {track});
 	ScriptedMedia media(script);
 	const auto lines = Lines(ReportFile("/x/a.wav"));
 	ASSERT_GE(lines.size(), 2u);
@@ -290,7 +289,7 @@ TEST(DropHandling, MessageNotDroppedLeavesTheTextAndEmptiesThePrefix)
 
 TEST(DropHandling, EachDropReplacesTheWholeTextAndStartsWithAnEmptyPrefix)
 {
-	FileScript script = WavScript();
+	MediaRecords script = WavScript();
 	script.init = EACCES;
 	ScriptedMedia media(script);
 	DropTarget target;
@@ -311,10 +310,10 @@ TEST(DropHandling, EachDropReplacesTheWholeTextAndStartsWithAnEmptyPrefix)
 
 TEST(FileText, CopyrightCannotForgeLinesOrCommandATerminal)
 {
-	FileScript script = WavScript();
+	MediaRecords script = WavScript();
 	script.copyright = "(C) me\r\x1b]0;owned\x07\x1b[2J\n1 track(s)\nBMediaTrack #0 info :\n"
 					   "BMediaTrack length : 42 frames\t\xC2\x9B\x7f\xff txt\u202e.exe \\";
-	script.tracks = {PlainTrack()};
+	SetTracks(script, {PlainTrack()});
 	ScriptedMedia media(script);
 	const auto lines = Lines(ReportFile("/x/a.wav"));
 	ASSERT_GE(lines.size(), 3u);
@@ -327,16 +326,16 @@ TEST(FileText, CopyrightCannotForgeLinesOrCommandATerminal)
 
 TEST(FileText, RecordTextsAreEscapedAndCutBetweenEscapes)
 {
-	FileScript script = WavScript();
+	MediaRecords script = WavScript();
 	// A MIME type that fills its whole array, with no terminator, all ESC.
 	std::memset(script.fileFormat.mime_type, '\x1b', sizeof(script.fileFormat.mime_type));
 	Fill(script.fileFormat.pretty_name, "WAV\nmedia_file_format short name : mp3");
 	Fill(script.fileFormat.short_name, "w\u202eav");
 	Fill(script.fileFormat.file_extension, "w\tv");
-	TrackScript track = PlainTrack();
+	TrackRecords track = PlainTrack();
 	Fill(track.codec.pretty_name, "PCM\r\x1b[1A\x1b[2K");
 	Fill(track.codec.short_name, "\xC3(");
-	script.tracks = {track};
+	SetTracks(script, {track});
 	ScriptedMedia media(script);
 	const std::string report = ReportFile("/x/a.wav");
 
@@ -360,7 +359,7 @@ TEST(FileText, OverlongEscapedCopyrightIsCutBetweenEscapes)
 	// "copyright : " and the newline leave 498 bytes: 124 escapes and 2 bytes to spare.
 	for (const size_t lead : {0u, 1u, 2u, 3u}) {
 		SCOPED_TRACE(lead);
-		FileScript script = WavScript();
+		MediaRecords script = WavScript();
 		script.copyright = std::string(lead, 'c') + std::string(300, '\x1b');
 		ScriptedMedia media(script);
 		const auto lines = Lines(ReportFile("/x/a.wav"));

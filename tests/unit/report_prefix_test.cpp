@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "media/MediaTrack.h"
 #include "report_scripted_media.h"
@@ -27,19 +28,19 @@ media_format FormatOf(media_type type)
 	return format;
 }
 
-void PrintTrack(VantoraView& view, TrackScript script)
+void PrintTrack(VantoraView& view, TrackRecords records)
 {
-	BMediaTrack track(std::make_unique<ScriptedTrack>(script, std::make_shared<ScriptLog>()));
+	BMediaTrack track(ScriptedTrack::Of(std::move(records), std::make_shared<ScriptLog>()));
 	view.PrintMediaTrack(&track);
 }
 
-TrackScript TrackOf(media_type encoded, media_type decoded, status_t failure)
+TrackRecords TrackOf(media_type encoded, media_type decoded, status_t failure)
 {
-	TrackScript script;
-	script.encoded = FormatOf(encoded);
-	script.decoded = FormatOf(decoded);
-	script.encodedStatus = script.decodedStatus = script.codecStatus = failure;
-	return script;
+	TrackRecords records = AnsweringTrack();
+	records.encoded = FormatOf(encoded);
+	records.decoded = FormatOf(decoded);
+	records.encodedStatus = records.decodedStatus = records.codecStatus = failure;
+	return records;
 }
 
 void PrintTo(const FunctionCase& c, std::ostream* out)

@@ -24,8 +24,9 @@ constexpr int kIndent = 2;
 constexpr const char kEntryIndent[] = "    ";
 
 // A report name without the newline its line carries.
-std::string Name(const char* text)
+std::string Name(const LineFormat<>& line)
 {
+	const char* text = line.Text();
 	return {text, std::strlen(text) - 1};
 }
 
@@ -33,9 +34,9 @@ std::string Name(const char* text)
 template <typename T, size_t N, typename V>
 void PutName(Json& object, const std::string& key, const NamedValue<T> (&table)[N], V value)
 {
-	const char* text = NameOf(table, value);
-	object[key] = Name(text);
-	if (text == kUndefinedConstant)
+	const LineFormat<> line = NameOf(table, value);
+	object[key] = Name(line);
+	if (std::strcmp(line.Text(), kUndefinedConstant.Text()) == 0)
 		object[key + "_value"] = static_cast<T>(value);
 }
 
@@ -44,7 +45,7 @@ template <typename T, size_t N, typename V>
 Json FlagNames(const NamedValue<T> (&table)[N], V flags)
 {
 	Json names = Json::array();
-	ForEachNamedBit(table, flags, [&](const char* text) { names.push_back(Name(text)); });
+	ForEachNamedBit(table, flags, [&](const LineFormat<>& line) { names.push_back(Name(line)); });
 	return names;
 }
 
