@@ -28,6 +28,21 @@ for exe in "$@"; do
   rm -f "$tone"
 done
 
+# The schema of the JSON output, which the installed report's JSON keeps to.
+schema=$dest/share/vantora/vantora-report.schema.json
+if [ ! -f "$schema" ]; then
+  fail "the JSON schema $schema is not installed"
+elif [[ " $* " == *" vantora-report "* ]]; then
+  tone=$(mktemp --suffix=.wav)
+  ffmpeg -nostdin -v error -y -f lavfi -i "sine=duration=0.1" -c:a pcm_s16le "$tone"
+  env -i "$dest/bin/vantora-report" --json "$tone" >"$tone.json" || fail "vantora-report --json exits $?"
+  /usr/bin/python3 - "$schema" "$tone.json" <<'PYTHON' || fail "the installed report's JSON does not keep to $schema"
+import json, sys, jsonschema
+jsonschema.Draft202012Validator(json.load(open(sys.argv[1]))).validate(json.load(open(sys.argv[2])))
+PYTHON
+  rm -f "$tone" "$tone.json"
+fi
+
 desktop=$dest/share/applications/$id.desktop
 metainfo=$dest/share/metainfo/$id.metainfo.xml
 [ -f "$desktop" ] || { echo "FAIL: desktop entry $desktop is missing"; exit 1; }
@@ -87,6 +102,9 @@ done
 # The reporter's page names the helper where this install put it, whatever the prefix.
 "$(dirname "$0")/check-man-helper.sh" "$dest/share/man/man1/vantora-report.1.gz" \
   "$dest/libexec/vantora/$helper" || fail "the installed vantora-report(1)"
+# ... and the JSON schema, there too.
+LC_ALL=C.UTF-8 MANWIDTH=1000 man -l -P cat "$dest/share/man/man1/vantora-report.1.gz" 2>/dev/null |
+  grep -qF "$schema" || fail "the installed vantora-report(1) does not name $schema"
 
 [ "$status" -eq 0 ] && echo "ok: installed tree $dest"
 exit $status

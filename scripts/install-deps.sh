@@ -10,6 +10,8 @@ run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libxcb1-dev libfontconfig-dev qt6-wayland
   libseccomp-dev
+  # vantora-report's JSON writer (header only).
+  nlohmann-json3-dev
   # The bundled FFmpeg: its source package fetched by apt and unpacked by dpkg-source, its
   # assembly, the compression libraries it reads compressed headers and tracks with, and
   # the AV1 decoder.
@@ -26,6 +28,8 @@ test_packages=(
   strace perl libicu-dev mkvtoolnix
   # Fixtures that ffmpeg does not write: WavPack's own encoder, an Ogg Skeleton.
   wavpack oggz-tools
+  # The JSON output's schema, checked by a real validator.
+  python3-jsonschema
   # A FUSE file system that never answers, for the tests of the programs' own deadlines.
   fuse3 libfuse3-dev
 )

@@ -106,9 +106,20 @@ set -e
 [ "$rc" -eq 1 ] || fail "$report on a text file exits $rc, not 1"
 [ "$out" = "Not a valid media file" ] || fail "$report on a text file prints: $out"
 
+schema=/usr/share/vantora/vantora-report.schema.json
+dpkg -L "$package" | grep -qx "$schema" || fail "the package does not hold the JSON schema $schema"
+json=$work/tone.json
+(cd "$work" && run "$report" --json "$wav" >"$json") || fail "$report --json $wav exits $?"
+/usr/bin/python3 - "$schema" "$json" <<'PYTHON' || fail "the installed report's JSON does not keep to $schema"
+import json, sys, jsonschema
+jsonschema.Draft202012Validator(json.load(open(sys.argv[1]))).validate(json.load(open(sys.argv[2])))
+PYTHON
+
 page=/usr/share/man/man1/vantora-report.1.gz
 [ "$(run man -w vantora-report)" = "$page" ] ||
   fail "man -w vantora-report does not find the installed page"
+LC_ALL=C.UTF-8 MANWIDTH=1000 man -l -P cat "$page" 2>/dev/null | grep -qF "$schema" ||
+  fail "man vantora-report does not name the schema where the package put it, $schema"
 # The installed page names the helper where the package put it.
 out=$("$root/packaging/check-man-helper.sh" "$page" "$helper") || fail "$out"
 desktop=/usr/share/applications/com.tamsel.Vantora.desktop

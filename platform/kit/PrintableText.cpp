@@ -6,7 +6,9 @@
 
 namespace {
 
-enum class Form { Report, Title };
+// Report: the escape form. Title: controls escaped, the rest as it is. WellFormed: only
+// ill-formed UTF-8 replaced, for writers that escape the rest themselves.
+enum class Form { Report, Title, WellFormed };
 
 constexpr char kHex[] = "0123456789abcdef";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
@@ -116,7 +118,7 @@ std::string Escape(std::string_view text, Form form, size_t limit)
 	const size_t length = text.size();
 	std::string piece;
 	for (size_t i = 0; i < length;) {
-		if (IsPlainAscii(bytes[i])) {
+		if (IsPlainAscii(bytes[i]) || (form == Form::WellFormed && bytes[i] < 0x80)) {
 			if (out.size() + 1 > limit)
 				break;
 			out += text[i++];
@@ -129,6 +131,8 @@ std::string Escape(std::string_view text, Form form, size_t limit)
 		piece.clear();
 		if (c < 0)
 			piece = form == Form::Title ? original : kReplacement;
+		else if (form == Form::WellFormed)
+			piece = original;
 		else if (c == '\\')
 			piece = form == Form::Title ? "\\" : "\\\\";
 		else if (MustEscape(c))
@@ -213,6 +217,33 @@ std::string PrintableText(std::string_view text, size_t limit)
 std::string PrintableTitle(std::string_view text)
 {
 	return Escape(text, Form::Title, std::numeric_limits<size_t>::max());
+}
+
+std::string WellFormedText(std::string_view text)
+{
+	return Escape(text, Form::WellFormed, std::numeric_limits<size_t>::max());
+}
+
+std::string WellFormedText(std::string_view text, size_t limit)
+{
+	return Escape(text, Form::WellFormed, limit);
+}
+
+bool EscapesCodePoint(char32_t c)
+{
+	return c <= 0x10FFFF && MustEscape(static_cast<int32_t>(c));
+}
+
+bool IsWellFormedUtf8(std::string_view text)
+{
+	const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+	for (size_t i = 0; i < text.size();) {
+		int32_t c = 0;
+		i += DecodeUtf8(bytes, text.size(), i, &c);
+		if (c < 0)
+			return false;
+	}
+	return true;
 }
 
 size_t PrintableCut(std::string_view text, size_t limit)

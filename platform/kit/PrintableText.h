@@ -29,6 +29,17 @@ std::string PrintableText(std::string_view text, size_t limit);
 // UTF-8 stay as they are (the display shows the latter as U+FFFD).
 std::string PrintableTitle(std::string_view text);
 
+// For writers that escape text in a grammar of their own (the JSON output): bytes that are
+// not UTF-8 become U+FFFD as above, every other character stands as it is, controls too.
+std::string WellFormedText(std::string_view text);
+// The same, cut to at most `limit` bytes between two characters.
+std::string WellFormedText(std::string_view text, size_t limit);
+// Whether the escape form writes code point `c` as an escape, a backslash aside: the
+// controls, separators and bidirectional controls listed above.
+bool EscapesCodePoint(char32_t c);
+// Whether `text` is UTF-8 throughout, so that WellFormedText leaves it as it is.
+bool IsWellFormedUtf8(std::string_view text);
+
 // The length of the longest start of `text`, at most `limit` bytes, that ends between two
 // whole UTF-8 characters and never inside an escape of the form above.
 size_t PrintableCut(std::string_view text, size_t limit);

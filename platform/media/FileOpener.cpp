@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -15,7 +16,8 @@
 
 namespace {
 
-// Openers kept for later files: one for each report that may run at once is plenty.
+// Openers kept for later files, at the least: one for each report that may run at once is
+// plenty (StartOpeners keeps more).
 constexpr size_t kKeptOpeners = 2;
 
 struct Opener {
@@ -38,6 +40,7 @@ struct Openers {
 	std::mutex mutex;
 	std::string program;  // empty: InstalledOpenerPath()
 	std::vector<Opener> idle;
+	size_t kept = kKeptOpeners;
 };
 
 Openers& TheOpeners()
@@ -84,7 +87,7 @@ void Keep(Opener opener)
 {
 	Openers& openers = TheOpeners();
 	std::lock_guard guard(openers.mutex);
-	if (openers.idle.size() < kKeptOpeners)
+	if (openers.idle.size() < openers.kept)
 		openers.idle.push_back(std::move(opener));
 }
 
@@ -99,7 +102,10 @@ OpenedFile Failed(status_t status, std::string* reason = nullptr, std::string wh
 
 }  // namespace
 
-OpenedFile OpenMediaFileApart(const std::string& path, const wire::Wait& wait, std::string* reason)
+namespace {
+
+// The opener's answer for `path`: the file opened, or only looked at.
+OpenedFile AskOpener(const std::string& path, bool lookOnly, const wire::Wait& wait, std::string* reason)
 {
 	// What no open would take, said as the system would say it.
 	if (path.size() > wire::kMaxPath)
@@ -125,7 +131,7 @@ OpenedFile OpenMediaFileApart(const std::string& path, const wire::Wait& wait, s
 
 	std::vector<uint8> message;
 	OpenedFile file;
-	wire::Outcome outcome = wire::Send(opener.channel.Get(), wire::EncodeOpen(path), -1, wait);
+	wire::Outcome outcome = wire::Send(opener.channel.Get(), wire::EncodeOpen({path, lookOnly}), -1, wait);
 	if (outcome == wire::Outcome::Done)
 		outcome = wire::Receive(opener.channel.Get(), wire::Kind::Opened, &message, &file.fd, wait);
 	switch (outcome) {
@@ -146,6 +152,45 @@ OpenedFile OpenMediaFileApart(const std::string& path, const wire::Wait& wait, s
 	file.size = opened->size;
 	Keep(std::move(opener));
 	return file;
+}
+
+}  // namespace
+
+OpenedFile OpenMediaFileApart(const std::string& path, const wire::Wait& wait, std::string* reason)
+{
+	return AskOpener(path, false, wait, reason);
+}
+
+bool IsFolderApart(const std::string& path, std::chrono::milliseconds limit)
+{
+	std::string why;
+	return AskOpener(path, true, wire::Wait{std::chrono::steady_clock::now() + limit}, &why).status == EISDIR;
+}
+
+std::string StartOpeners(size_t count)
+{
+	{
+		Openers& openers = TheOpeners();
+		std::lock_guard guard(openers.mutex);
+		openers.kept = std::max(openers.kept, count);
+	}
+	// Each asked for "/" while the others are held, so that each is a new one, then kept.
+	std::vector<Opener> started;
+	std::string fault;
+	for (size_t i = 0; i < count && fault.empty(); ++i) {
+		std::string why;
+		const OpenedFile root = OpenMediaFileApart("/", wire::Wait{std::chrono::steady_clock::now() + kReadyDeadline}, &why);
+		if (root.status == kStatusNotInstalled)
+			fault = why;
+		else if (root.status == kStatusTimedOut)
+			fault = "installation fault: the opener " + OpenerPath() + " did not answer within "
+				+ std::to_string(kReadyDeadline.count()) + " ms";
+		else if (Opener opener = TakeIdle(); opener.process)
+			started.push_back(std::move(opener));
+	}
+	for (Opener& opener : started)
+		Keep(std::move(opener));
+	return fault;
 }
 
 void SetDefaultOpenerPath(std::string program)

@@ -8,6 +8,7 @@
 // are kept for later files. Any thread.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "media/FileOpening.h"
@@ -22,6 +23,17 @@ constexpr int kMostStuckOpeners = 3;
 // and kStatusNotInstalled when the opener cannot start or does not answer as one, each with
 // `*reason`.
 OpenedFile OpenMediaFileApart(const std::string& path, const wire::Wait& wait, std::string* reason);
+
+// Starts `count` openers and keeps them, for as many reports at once: so that they are
+// there before the caller opens anything. Each is asked for "/" (no media file) and must
+// answer within kReadyDeadline: the installation fault ("installation fault: ..."), or
+// empty. Any thread.
+std::string StartOpeners(size_t count);
+
+// Whether `path` names a folder, as the opener finds it within `limit`: the caller's own
+// look at it could wait on a stalled mount for as long as the mount holds it. A path whose
+// lookup does not end by then is taken for no folder (its report then says what it is).
+bool IsFolderApart(const std::string& path, std::chrono::milliseconds limit);
 
 // The opener that OpenMediaFileApart starts: vantora-opener beside the helper that the
 // default reader starts (InstalledHelperPath).

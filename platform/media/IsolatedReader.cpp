@@ -228,6 +228,27 @@ public:
 		End(std::move(helper), {});
 	}
 
+	// Starts `count` helpers at once, each on a thread of its own, and keeps those that
+	// said they are ready.
+	void StartHelpers(size_t count)
+	{
+		std::mutex faultMutex;
+		std::vector<std::thread> starting;
+		for (size_t i = 0; i < count; ++i)
+			starting.emplace_back([this, &faultMutex] {
+				Failure failure{kStatusParserFailed, {}};
+				if (auto helper = StartReady(fOptions.cancel, Clock::now() + fOptions.deadline, &failure)) {
+					Keep(std::move(helper));
+				} else if (failure.status == kStatusNotInstalled && fOptions.installationFault) {
+					std::lock_guard guard(faultMutex);
+					fOptions.installationFault(failure.reason);
+				}
+			});
+		for (auto& thread : starting)
+			thread.join();
+	}
+
+
 	// Kills and reaps `helper`, and tells the options' observer how it went.
 	void End(std::unique_ptr<HelperProcess> helper, const std::string& failure)
 	{
@@ -248,6 +269,10 @@ public:
 	IsolatedReader(std::shared_ptr<HelperPool> pool, const entry_ref& ref) : fPool(std::move(pool))
 	{
 		const auto deadline = Clock::now() + fPool->Options().deadline;
+		if (const int shared = fPool->Options().cancel; shared >= 0) {
+			Report(ref, shared, deadline);
+			return;
+		}
 		const UniqueFd cancel(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
 		if (!cancel.IsValid()) {
 			Fail({errno, {}});
@@ -387,7 +412,9 @@ private:
 
 MediaReaderFactory MakeIsolatedReaderFactory(IsolatedReaderOptions options)
 {
+	const size_t started = options.startedHelpers;
 	auto pool = std::make_shared<HelperPool>(std::move(options));
+	pool->StartHelpers(started);
 	return [pool](const entry_ref& ref) -> std::unique_ptr<MediaReader> {
 		return std::make_unique<IsolatedReader>(pool, ref);
 	};
@@ -423,14 +450,8 @@ void PrestartHelper(std::function<void(const std::string& fault)> fault)
 			if (fault)
 				fault(reason);
 		};
-		// The opener is asked for "/", which is no media file; it is kept for the first drop.
-		std::string why;
-		const OpenedFile root = OpenMediaFileApart("/", wire::Wait{Clock::now() + kReadyDeadline}, &why);
-		if (root.status == kStatusNotInstalled)
-			said(why);
-		else if (root.status == kStatusTimedOut)
-			said("installation fault: the opener " + OpenerPath() + " did not answer within "
-				+ Span(kReadyDeadline));
+		if (const std::string fault = StartOpeners(1); !fault.empty())
+			said(fault);
 		Failure failure{kStatusParserFailed, {}};
 		if (auto helper = pool->StartReady(-1, Clock::now() + kAnswerDeadline, &failure))
 			pool->Keep(std::move(helper));

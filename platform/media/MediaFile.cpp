@@ -31,7 +31,7 @@ void SetMediaReaderFactory(MediaReaderFactory factory)
 	gFactory = std::move(factory);
 }
 
-BMediaFile::BMediaFile(const entry_ref* ref) : fInitStatus(B_BAD_VALUE)
+BMediaFile::BMediaFile(const entry_ref* ref, FileText text) : fText(text), fInitStatus(B_BAD_VALUE)
 {
 	if (ref == nullptr)
 		return;
@@ -40,7 +40,7 @@ BMediaFile::BMediaFile(const entry_ref* ref) : fInitStatus(B_BAD_VALUE)
 	if (fInitStatus != B_OK)
 		return;
 	if (const char* copyright = fReader->Copyright(); copyright != nullptr)
-		fCopyright = PrintableText(copyright);
+		fCopyright = fText == FileText::Escaped ? PrintableText(copyright) : WellFormedText(copyright);
 }
 
 BMediaFile::~BMediaFile()
@@ -77,11 +77,16 @@ status_t BMediaFile::GetFileFormatInfo(media_file_format* info) const
 	if (info == nullptr)
 		return B_BAD_VALUE;
 	const status_t status = fReader->GetFileFormatInfo(info);
-	if (status == B_OK) {
+	if (status == B_OK && fText == FileText::Escaped) {
 		MakeRecordTextPrintable(info->mime_type);
 		MakeRecordTextPrintable(info->pretty_name);
 		MakeRecordTextPrintable(info->short_name);
 		MakeRecordTextPrintable(info->file_extension);
+	} else if (status == B_OK) {
+		MakeRecordTextWellFormed(info->mime_type);
+		MakeRecordTextWellFormed(info->pretty_name);
+		MakeRecordTextWellFormed(info->short_name);
+		MakeRecordTextWellFormed(info->file_extension);
 	}
 	return status;
 }
@@ -93,7 +98,7 @@ BMediaTrack* BMediaFile::TrackAt(long index)
 	auto reader = fReader->OpenTrack(static_cast<int32>(index));
 	if (!reader)
 		return nullptr;
-	fTracks.push_back(std::make_unique<BMediaTrack>(std::move(reader)));
+	fTracks.push_back(std::make_unique<BMediaTrack>(std::move(reader), fText));
 	return fTracks.back().get();
 }
 

@@ -1,6 +1,8 @@
 // BMediaFile: one opened media file and its tracks. Made, used and deleted on one thread
 // (the window thread handling a drop). Every text it hands out, whichever reader filled
 // it, is in the escape form of kit/PrintableText.h: a file's text is shown, never obeyed.
+// A writer with an escape grammar of its own (the JSON output) asks for well-formed text
+// instead: UTF-8 throughout, every character as it is, to be escaped by that writer.
 #pragma once
 
 #include <memory>
@@ -17,7 +19,7 @@ class MediaReader;
 
 class BMediaFile {
 public:
-	explicit BMediaFile(const entry_ref* ref);
+	explicit BMediaFile(const entry_ref* ref, FileText text = FileText::Escaped);
 	virtual ~BMediaFile();
 
 	BMediaFile(const BMediaFile&) = delete;
@@ -35,6 +37,7 @@ public:
 
 private:
 	std::unique_ptr<MediaReader> fReader;
+	FileText fText;
 	status_t fInitStatus;
 	std::optional<std::string> fCopyright;
 	std::vector<std::unique_ptr<BMediaTrack>> fTracks;

@@ -25,3 +25,12 @@ void MakeRecordTextPrintable(char* field, size_t size)
 	std::memset(field, 0, size);
 	std::memcpy(field, text.data(), text.size());
 }
+
+void MakeRecordTextWellFormed(char* field, size_t size)
+{
+	if (size == 0)
+		return;
+	const std::string text = WellFormedText(std::string_view(field, strnlen(field, size)), size - 1);
+	std::memset(field, 0, size);
+	std::memcpy(field, text.data(), text.size());
+}

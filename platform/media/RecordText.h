@@ -1,5 +1,6 @@
 // Copies text into the records' fixed char arrays: always NUL-terminated, the rest zeroed,
-// and cut short only at a UTF-8 character boundary; and makes such text fit to show.
+// and cut short only at a UTF-8 character boundary; and makes such text fit to show, or
+// well-formed for a writer that escapes it itself.
 #pragma once
 
 #include <cstddef>
@@ -21,4 +22,14 @@ template <size_t N>
 void MakeRecordTextPrintable(char (&field)[N])
 {
 	MakeRecordTextPrintable(field, N);
+}
+
+// Rewrites the text in `field` as WellFormedText (kit/PrintableText.h): ill-formed UTF-8 as
+// U+FFFD, cut between characters to fit with its terminator.
+void MakeRecordTextWellFormed(char* field, size_t size);
+
+template <size_t N>
+void MakeRecordTextWellFormed(char (&field)[N])
+{
+	MakeRecordTextWellFormed(field, N);
 }

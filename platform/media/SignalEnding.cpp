@@ -29,12 +29,6 @@ void NoteSignal(int signal)
 [[noreturn]] void EndBy(int signal)
 {
 	ChildProcess::EndAll(kEndingGrace);
-	::signal(signal, SIG_DFL);
-	sigset_t only;
-	sigemptyset(&only);
-	sigaddset(&only, signal);
-	pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-	raise(signal);
 	_exit(128 + signal);
 }
 

@@ -302,10 +302,11 @@ std::optional<MediaRecords> DecodeAnswer(std::span<const uint8> message)
 	return records;
 }
 
-std::string EncodeOpen(const std::string& path)
+std::string EncodeOpen(const Open& open)
 {
 	Writer out(Kind::Open);
-	out.PutText(path);
+	out.PutText(open.path);
+	out.PutFlag(open.lookOnly);
 	return out.Finish();
 }
 
@@ -317,16 +318,18 @@ std::string EncodeOpened(const Opened& opened)
 	return out.Finish();
 }
 
-std::optional<std::string> DecodeOpen(std::span<const uint8> message)
+std::optional<Open> DecodeOpen(std::span<const uint8> message)
 {
 	const auto body = BodyOf(message, Kind::Open);
 	if (!body)
 		return std::nullopt;
 	Reader in(*body);
-	std::string path = in.GetText(kMaxPath);
-	if (!in.Ok() || !in.AtEnd() || path.empty())
+	Open open;
+	open.path = in.GetText(kMaxPath);
+	open.lookOnly = in.GetFlag();
+	if (!in.Ok() || !in.AtEnd() || open.path.empty())
 		return std::nullopt;
-	return path;
+	return open;
 }
 
 std::optional<Opened> DecodeOpened(std::span<const uint8> message)

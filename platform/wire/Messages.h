@@ -5,9 +5,10 @@
 //            dropped file's leaf name (for extension hints) and its size
 //   answer   helper to caller: every record of the report (MediaRecords)
 // and, between the caller and the opener (the process that opens dropped files for it):
-//   open     caller to opener: the path of a dropped file
+//   open     caller to opener: the path of a dropped file, and whether only to look at it
 //   opened   opener to caller: the open's status and the file's size, with the descriptor
-//            attached when it opened
+//            attached when it opened; for a look, EISDIR for a folder, ENOTDIR for anything
+//            else, or why it cannot be looked at
 // Each message is a header (magic, version, body length) and its body. The caller trusts
 // nothing in an answer: the decoder checks the version, bounds every length and count,
 // checks every status and flag, every text field's termination, and that nothing trails.
@@ -75,10 +76,15 @@ struct Opened {
 	int64 size = 0;
 };
 
-std::string EncodeOpen(const std::string& path);
+struct Open {
+	std::string path;
+	bool lookOnly = false;  // whether it is a folder, opening nothing
+};
+
+std::string EncodeOpen(const Open& open);
 std::string EncodeOpened(const Opened& opened);
 // A path of at most kMaxPath bytes with no NUL in it, or nothing.
-std::optional<std::string> DecodeOpen(std::span<const uint8> message);
+std::optional<Open> DecodeOpen(std::span<const uint8> message);
 // A status in range and a size that is positive exactly when the status is B_OK, or nothing.
 std::optional<Opened> DecodeOpened(std::span<const uint8> message);
 

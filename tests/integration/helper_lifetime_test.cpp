@@ -1,7 +1,7 @@
 // Nothing outlives the program. A reporter or a window program ended by SIGINT, SIGTERM or
-// SIGHUP ends its helpers, even ones that no longer read their channel, and then ends by
-// that signal; one started to ignore SIGHUP goes on. A helper whose caller is killed outright
-// ends by itself in the middle of a parse, long before the parse would have ended.
+// SIGHUP ends its helpers, even ones that no longer read their channel, and then exits with
+// 128 + the signal's number; one started to ignore SIGHUP goes on. A helper whose caller is
+// killed outright ends by itself in the middle of a parse, long before it would have ended.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -61,9 +61,10 @@ std::string SignalName(const ::testing::TestParamInfo<EndingSignal>& info)
 	return info.param.name;
 }
 
+// Ended by `signal` as both programs end by it: the helpers gone, status 128 + its number.
 bool EndedBy(const std::optional<int>& status, int signal)
 {
-	return status && WIFSIGNALED(*status) && WTERMSIG(*status) == signal;
+	return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + signal;
 }
 
 // The reporter waits on a helper that took the file and never answers, nor reads again.

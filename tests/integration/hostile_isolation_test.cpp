@@ -7,6 +7,8 @@
 // what the file names, so the fixture really names something to open.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -32,6 +34,7 @@ struct TracedCall {
 	std::string name;
 	std::string path;
 	long result = 0;
+	bool folder = false;  // an open of a folder (O_DIRECTORY)
 };
 
 // The result at the end of a line (" = 5", " = -1 EACCES (...)"), or 0.
@@ -83,7 +86,7 @@ std::vector<TracedCall> ParseTrace(const std::string& log)
 		const size_t paren = line.find('(', at);
 		if (paren == std::string::npos)
 			continue;
-		TracedCall call{pid, line.substr(at, paren - at), {}, 0};
+		TracedCall call{pid, line.substr(at, paren - at), {}, 0, line.find("O_DIRECTORY") != std::string::npos};
 		if (call.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos)
 			continue;  // signals, exits
 		const size_t quote = line.find('"', paren);
@@ -159,21 +162,28 @@ protected:
 	fs::path fLogDir;
 };
 
-// From the first open of the dropped file on: the reporter's processes (the reporter and
-// the opener it starts to open files apart from it) open only the dropped files and, each
-// its own, the inodes their opens gave (/proc/self/fd/N); every helper opens nothing, each
-// attempt refused; nobody starts a program but the helpers and the opener.
+// The processes that started `program` (its path's last part).
+std::set<long> ProcessesOf(const std::vector<TracedCall>& all, const std::string& program)
+{
+	std::set<long> started;
+	for (const auto& call : all) {
+		if (call.name == "execve" && call.path.ends_with("/" + program))
+			started.insert(call.pid);
+	}
+	return started;
+}
+
+// From the first open of the dropped file on: the reporter's processes (each thread of the
+// reporter, and the opener it starts to open files apart from it) open only the dropped
+// files and, each its own, the inodes their opens gave (/proc/self/fd/N); every helper opens
+// nothing, each attempt refused; nobody starts a program but the helpers and the opener.
 void ExpectOnlyTheDroppedFiles(const std::vector<TracedCall>& fromOpen,
 	const std::vector<TracedCall>& all, const std::set<std::string>& paths)
 {
 	ASSERT_FALSE(fromOpen.empty()) << "the trace shows no open of " << *paths.begin();
-	std::set<long> helpers, started;
-	for (const auto& call : all) {
-		if (call.name == "execve" && call.path.ends_with("/vantora-helper"))
-			helpers.insert(call.pid);
-		if (call.name == "execve" && (call.path.ends_with("/vantora-helper") || call.path.ends_with("/vantora-opener")))
-			started.insert(call.pid);
-	}
+	const std::set<long> helpers = ProcessesOf(all, "vantora-helper");
+	const std::set<long> openers = ProcessesOf(all, "vantora-opener");
+	ASSERT_FALSE(helpers.contains(fromOpen.front().pid)) << "a helper opened " << fromOpen.front().path;
 	std::map<long, std::set<std::string>> located;  // each process's checked inodes, by their /proc path
 	for (const auto& call : fromOpen) {
 		if (IsOpen(call) && helpers.contains(call.pid)) {
@@ -184,7 +194,7 @@ void ExpectOnlyTheDroppedFiles(const std::vector<TracedCall>& fromOpen,
 			EXPECT_TRUE(located[call.pid].contains(call.path)) << "opened after the dropped file: " << call.path;
 		}
 		if (call.name == "execve") {
-			EXPECT_TRUE(started.contains(call.pid)) << "started " << call.path;
+			EXPECT_TRUE(helpers.contains(call.pid) || openers.contains(call.pid)) << "started " << call.path;
 		}
 	}
 	for (const auto& call : all) {
@@ -249,6 +259,59 @@ TEST_F(Traced, HelperOpensNothingOnAnyFixture)
 	// The helper ran, started by the reporter.
 	EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
 		[&](const TracedCall& call) { return call.name == "execve" && call.path.ends_with("vantora-helper"); }));
+}
+
+// A walk opens the folders it walks (each by its name in the folder above, never through a
+// link) and the files it reports, nothing else: not the link, the pipe or the socket beside
+// them, and the helpers nothing at all.
+TEST_F(Traced, WalkOpensOnlyItsFoldersAndTheFilesItReports)
+{
+	const fs::path root = fLogDir / "library";
+	const std::vector<std::string> folders = {"library", "albums", "one", "two"};
+	std::set<std::string> files;
+	for (const char* name : {"albums/one/a.wav", "albums/one/b.mp3", "albums/two/c.flac", "d.mkv"}) {
+		const fs::path path = root / name;
+		fs::create_directories(path.parent_path());
+		const std::string fixture = fs::path(name).extension() == ".wav" ? "wav-s16-stereo-44100.wav"
+			: fs::path(name).extension() == ".mp3"                      ? "mp3-stereo-44100.mp3"
+			: fs::path(name).extension() == ".flac"                     ? "flac-s16-stereo-44100.flac"
+																		: "mkv-h264-flac-48000-vorbis-44100-srt.mkv";
+		fs::copy_file(fs::path(VANTORA_FIXTURE_DIR) / fixture, path);
+		files.insert(path.string());
+	}
+	fs::create_symlink(VANTORA_FIXTURE_DIR, root / "albums/elsewhere");
+	fs::create_symlink(fs::path(VANTORA_FIXTURE_DIR) / "notes.txt", root / "notes.txt");
+	ASSERT_EQ(mkfifo((root / "albums/pipe").c_str(), 0644), 0);
+
+	ToolRun run;
+	const auto calls = Trace({VANTORA_REPORT_TOOL, "-j", "2", root.string()}, fLogDir, &run);
+	ASSERT_FALSE(run.timedOut);
+	EXPECT_EQ(run.exitCode, 0) << run.err;
+	const auto fromWalk = FromOpenOf(calls, root.string());
+	ASSERT_FALSE(fromWalk.empty()) << "the trace shows no open of " << root;
+	const std::set<long> helpers = ProcessesOf(calls, "vantora-helper");
+	EXPECT_EQ(helpers.size(), 2u) << "each worker's helper, started before the walk";
+	std::set<std::string> located;
+	std::set<std::string> reported;
+	for (const auto& call : fromWalk) {
+		if (!IsOpen(call))
+			continue;
+		if (helpers.contains(call.pid)) {
+			EXPECT_EQ(call.result, -1) << "a helper opened " << call.path;
+		} else if (call.folder) {
+			const std::string leaf = call.path == root.string() ? "library" : call.path;
+			EXPECT_NE(std::find(folders.begin(), folders.end(), leaf), folders.end())
+				<< "the walk opened " << call.path;
+		} else if (files.contains(call.path)) {
+			reported.insert(call.path);
+			located.insert("/proc/self/fd/" + std::to_string(call.result));
+		} else {
+			EXPECT_TRUE(located.contains(call.path)) << "the walk opened " << call.path;
+		}
+	}
+	EXPECT_EQ(reported, files);
+	for (const auto& call : calls)
+		EXPECT_FALSE(IsNetwork(call)) << call.name << " while reporting";
 }
 
 struct NamingFile {

@@ -73,6 +73,7 @@ struct ToolOptions {
 	std::vector<std::string> environment;  // NAME=value, added to the test's own
 	std::vector<std::string> wrapper;      // a program and its arguments, run in front
 	std::chrono::seconds limit{120};       // far beyond the reader's own deadline
+	fs::path input;                        // standard input; the test's own when empty
 };
 
 // Runs `program` (a name looked up in PATH, or a path) as `options` say.
@@ -96,6 +97,11 @@ inline ToolRun RunProgram(const std::vector<std::string>& program, const ToolOpt
 		if (out < 0 || err < 0 || chdir(options.directory.c_str()) != 0 || dup2(out, 1) < 0
 			|| dup2(err, 2) < 0)
 			_exit(127);
+		if (!options.input.empty()) {
+			const int in = open(options.input.c_str(), O_RDONLY);
+			if (in < 0 || dup2(in, 0) < 0)
+				_exit(127);
+		}
 		for (const auto& variable : options.environment)
 			putenv(const_cast<char*>(variable.c_str()));
 		std::vector<char*> argv;

@@ -1,4 +1,5 @@
-// vantora-report as a user runs it: exit codes, the per-file headers, --help and "--".
+// vantora-report as a user runs it: exit codes, the per-file headers, --help and "--", and
+// each kind of input in each form of output.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "hostile_support.h"
 #include "report/FileReport.h"
 
 namespace {
@@ -177,6 +181,101 @@ TEST_F(ReportTool, EachOfSeveralReportsHasAHeaderAndAnEmptyLine)
 	EXPECT_EQ(run.out, "==> " + wav.string() + " <==\n" + ReportFile(wav.string()) + "\n"
 		+ "==> a.txt <==\n" + ReportFile(text.string()) + "\n");
 	EXPECT_EQ(run.exitCode, 1);
+}
+
+TEST_F(ReportTool, UsageErrorsSayWhich)
+{
+	const struct {
+		std::vector<std::string> args;
+		const char* said;
+	} kCases[] = {
+		{{"-j", "0", "a.wav"}, "-j needs a number of jobs from 1 to 256"},
+		{{"-j", "many", "a.wav"}, "-j needs a number of jobs from 1 to 256"},
+		{{"--jobs=257", "a.wav"}, "-j needs a number of jobs from 1 to 256"},
+		{{"a.wav", "-j"}, "-j needs a number of jobs from 1 to 256"},
+		{{"--files-from"}, "--files-from needs a list"},
+		{{"--json", "--bogus", "a.wav"}, "unknown option '--bogus'"},
+		{{"--json", "-j", "2"}, "no file given"},
+	};
+	for (const auto& c : kCases) {
+		const ToolRun run = RunTool(c.args);
+		EXPECT_EQ(run.exitCode, 2) << c.said;
+		EXPECT_EQ(run.out, "");
+		EXPECT_EQ(run.err.rfind(std::string("vantora-report: ") + c.said, 0), 0u) << run.err;
+		EXPECT_NE(run.err.find("Usage: vantora-report"), std::string::npos);
+	}
+	const ToolRun version = RunTool({"--version"});
+	EXPECT_EQ(version.exitCode, 0);
+	EXPECT_EQ(version.out.rfind("vantora-report (Vantora.C) ", 0), 0u) << version.out;
+}
+
+// Each kind of input, as text and as data, with the options around it: the same files in
+// the same order, the same lines on standard error, the same exit status.
+TEST_F(ReportTool, EachInputIsTheSameInEveryForm)
+{
+	const fs::path wav = MakeWav("tone.wav");
+	if (wav.empty())
+		GTEST_SKIP() << "the ffmpeg tool could not make a WAV file";
+	Write("notes.txt", "just some words\n");
+	fs::create_directories(fDir / "folder/inner");
+	fs::copy_file(wav, fDir / "folder/inner/tone.wav");
+	fs::copy_file(fDir / "notes.txt", fDir / "folder/notes.txt");
+	fs::create_directories(fDir / "empty");
+	Write("list.txt", "tone.wav\nnotes.txt\n");
+	const fs::path playlist = hostile_test::Hostile("lists/playlist.m3u");
+
+	struct Reported {
+		std::string path;
+		const char* reason;  // null: a media file
+	};
+	const struct {
+		const char* what;
+		std::vector<std::string> args;
+		std::vector<Reported> files;
+		int exitCode;
+	} kCases[] = {
+		{"a media file", {"tone.wav"}, {{"tone.wav", nullptr}}, 0},
+		{"a non-media file", {"notes.txt"}, {{"notes.txt", "Wrong medium type"}}, 1},
+		{"a missing file", {"gone.wav"}, {{"gone.wav", "No such file or directory"}}, 1},
+		{"a folder named directly", {"folder"},
+			{{"folder/inner/tone.wav", nullptr}, {"folder/notes.txt", "Wrong medium type"}}, 1},
+		{"an empty folder", {"empty"}, {}, 0},
+		{"a list", {"--files-from", "list.txt"}, {{"tone.wav", nullptr}, {"notes.txt", "Wrong medium type"}}, 1},
+		{"a hostile playlist", {playlist.string()}, {{playlist.string(), "Operation not permitted"}}, 1},
+	};
+	const std::vector<std::vector<std::string>> kOptions = {{}, {"-j", "3"}, {"-L", "--jobs=1"}};
+	for (const auto& c : kCases) {
+		const ToolRun text = RunTool(c.args);
+		EXPECT_EQ(text.exitCode, c.exitCode) << c.what << ": " << text.err;
+		for (const auto& options : kOptions) {
+			for (const char* form : {"--json", "--json-lines"}) {
+				std::vector<std::string> args = options;
+				args.push_back(form);
+				args.insert(args.end(), c.args.begin(), c.args.end());
+				const ToolRun run = RunTool(args);
+				EXPECT_EQ(run.exitCode, c.exitCode) << c.what << " " << form;
+				EXPECT_EQ(run.err, text.err) << c.what << " " << form;
+				nlohmann::json entries = nlohmann::json::array();
+				if (form == std::string("--json")) {
+					const auto document = nlohmann::json::parse(run.out);
+					EXPECT_EQ(document.at("program"), "vantora-report");
+					entries = document.at("files");
+				} else {
+					std::istringstream lines(run.out);
+					for (std::string line; std::getline(lines, line);)
+						entries.push_back(nlohmann::json::parse(line));
+				}
+				ASSERT_EQ(entries.size(), c.files.size()) << c.what << " " << form;
+				for (size_t i = 0; i < c.files.size(); ++i) {
+					EXPECT_EQ(entries[i].at("path"), c.files[i].path) << c.what;
+					EXPECT_EQ(entries[i].at("media_file"), c.files[i].reason == nullptr) << c.what;
+					if (c.files[i].reason != nullptr) {
+						EXPECT_EQ(entries[i].value("reason", ""), c.files[i].reason) << c.what;
+					}
+				}
+			}
+		}
+	}
 }
 
 }  // namespace

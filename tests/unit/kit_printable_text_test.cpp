@@ -1,5 +1,6 @@
 // Outside text in the escape form: what is escaped and how, what stands as it is, bytes
-// that are not UTF-8, cuts that never split a character or an escape, and titles.
+// that are not UTF-8, cuts that never split a character or an escape, titles, and the
+// well-formed text that writers of their own escapes are given.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -218,6 +219,24 @@ TEST_P(PrintableTitleTest, EscapesOnlyWhatWouldBeObeyed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PrintableTitleTest, ::testing::ValuesIn(kTitles));
+
+// For a writer that escapes text itself (the JSON output): only what is not UTF-8 changes,
+// into the same U+FFFD as in the escape form; every character the form escapes is one it
+// is told to.
+TEST(WellFormedText, ReplacesOnlyWhatIsNotUtf8)
+{
+	for (const Case& c : kEscapes) {
+		const std::string wellFormed = WellFormedText(c.in);
+		EXPECT_TRUE(IsWellFormedUtf8(wellFormed)) << ::testing::PrintToString(c.in);
+		EXPECT_EQ(PrintableText(wellFormed), c.out) << ::testing::PrintToString(c.in);
+		EXPECT_EQ(IsWellFormedUtf8(c.in), wellFormed == c.in) << ::testing::PrintToString(c.in);
+	}
+	EXPECT_EQ(WellFormedText("a\xff\xE2\x80\xAE", 4), "a" + kFFFD);  // cut between characters
+	for (const char32_t c : {0x0a, 0x1b, 0x7f, 0x9b, 0x061c, 0x200e, 0x2028, 0x202e, 0x2069})
+		EXPECT_TRUE(EscapesCodePoint(c)) << static_cast<uint32_t>(c);
+	for (const char32_t c : {0x61, 0x5c, 0xa0, 0x200d, 0x206a, 0x1f600, 0x110000})
+		EXPECT_FALSE(EscapesCodePoint(c)) << static_cast<uint32_t>(c);
+}
 
 // The check the fuzz target and the hostile tests apply to every report line: it takes the
 // form and refuses what the form never holds.

@@ -215,16 +215,20 @@ TEST(RequestName, IsTheLeafOfThePathWithinItsBound)
 
 // --- the opener's messages ---------------------------------------------------------------
 
-TEST(OpenMessage, CarriesAPathWithinItsBound)
+TEST(OpenMessage, CarriesAPathWithinItsBoundAndWhetherToLookOnly)
 {
 	const std::string path = "/music/a b/song.flac";
-	EXPECT_EQ(wire::DecodeOpen(Bytes(wire::EncodeOpen(path))), path);
-	EXPECT_EQ(wire::DecodeOpen(Bytes(wire::EncodeOpen(std::string(wire::kMaxPath, 'p')))),
-		std::string(wire::kMaxPath, 'p'));
+	for (const bool lookOnly : {false, true}) {
+		const auto decoded = wire::DecodeOpen(Bytes(wire::EncodeOpen({path, lookOnly})));
+		ASSERT_TRUE(decoded.has_value());
+		EXPECT_EQ(decoded->path, path);
+		EXPECT_EQ(decoded->lookOnly, lookOnly);
+	}
+	EXPECT_TRUE(wire::DecodeOpen(Bytes(wire::EncodeOpen({std::string(wire::kMaxPath, 'p')}))).has_value());
 	for (const std::string& refused : {std::string(), std::string(wire::kMaxPath + 1, 'p'), std::string("a\0b", 3)})
-		EXPECT_EQ(wire::DecodeOpen(Bytes(wire::EncodeOpen(refused))), std::nullopt) << refused.size();
+		EXPECT_FALSE(wire::DecodeOpen(Bytes(wire::EncodeOpen({refused}))).has_value()) << refused.size();
 	// Not to be taken for another kind.
-	EXPECT_EQ(wire::DecodeOpen(Bytes(wire::EncodeRequest({"song.flac", 1}))), std::nullopt);
+	EXPECT_FALSE(wire::DecodeOpen(Bytes(wire::EncodeRequest({"song.flac", 1}))).has_value());
 }
 
 struct OpenedCase {

@@ -12,6 +12,9 @@
 //   stuck     as hang, but once killed it cannot go for kStuckSeconds: a tracer of its own
 //             holds it at its exit, as the kernel holds a helper whose read a stalled mount
 //             never answers. Exits with kNoTracer before it is ready where it cannot be traced.
+//   by-name   kept for file after file, each answered as a file of one track, except a
+//             file whose name begins with one of the ways above, which goes that way, or
+//             with "memory", on which it exits as the helper does past its memory limit
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
@@ -37,11 +40,25 @@ void Send(const std::string& bytes)
 	}
 }
 
-void AwaitRequest()
+// The request's file name; its descriptor is dropped with the ancillary data.
+std::string AwaitRequest()
 {
-	char buffer[512];
-	if (read(wire::kChannel, buffer, sizeof(buffer)) <= 0)
+	uint8_t buffer[512];
+	const ssize_t got = read(wire::kChannel, buffer, sizeof(buffer));
+	if (got <= 0)
 		_exit(0);
+	const auto request = wire::DecodeRequest({buffer, static_cast<size_t>(got)});
+	return request ? request->name : std::string();
+}
+
+// The way a by-name helper goes for the file `name`.
+std::string WayOf(const std::string& name)
+{
+	for (const char* way : {"crash", "hang", "garbage", "exit", "memory"}) {
+		if (name.starts_with(way))
+			return way;
+	}
+	return "by-name";
 }
 
 [[noreturn]] void Forever()
@@ -90,7 +107,7 @@ void HoldAtExit()
 
 int main()
 {
-	const std::string way = MISBEHAVIOUR;
+	std::string way = MISBEHAVIOUR;
 	if (way == "silent")
 		Forever();
 	if (way == "stuck")
@@ -98,7 +115,12 @@ int main()
 	Send(wire::EncodeReady());
 	if (way == "deaf")
 		Forever();
-	AwaitRequest();
+	const std::string name = AwaitRequest();
+	const std::string valid = wire::EncodeAnswer(MediaRecords{B_OK, std::nullopt, 1, B_OK, {}, {TrackRecords{}}, B_OK});
+	if (way == "by-name") {
+		for (way = WayOf(name); way == "by-name"; way = WayOf(AwaitRequest()))
+			Send(valid);
+	}
 	if (way == "crash") {
 		// As a crash in the real helper ends it, sanitizers or not.
 		signal(SIGSEGV, SIG_DFL);
@@ -110,7 +132,6 @@ int main()
 		Send(std::string(4096, '\x5a'));
 		Forever();
 	}
-	const std::string valid = wire::EncodeAnswer(MediaRecords{B_OK, std::nullopt, 1, B_OK, {}, {TrackRecords{}}, B_OK});
 	if (way == "truncated") {
 		Send(valid.substr(0, wire::kHeaderSize) + std::string(3, '\0'));
 		_exit(0);
@@ -123,5 +144,7 @@ int main()
 		Send(answer);
 		Forever();
 	}
+	if (way == "memory")
+		_exit(wire::kExitOutOfMemory);
 	_exit(3);
 }
