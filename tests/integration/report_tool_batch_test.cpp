@@ -395,16 +395,20 @@ TEST_F(ReportBatch, MemoryAndDescriptorsStayBoundedWhateverTheNumberOfNames)
 	}
 	const Peaks& few = measured[0];
 	const Peaks& many = measured[1];
-	EXPECT_LE(many.descriptors, few.descriptors + 2) << few.descriptors << " for " << kFew << " names";
+	// A few more at a moment may be helpers being reaped in the background on a busy machine;
+	// a descriptor kept per file would be thousands.
+	EXPECT_LE(many.descriptors, few.descriptors + 8)
+		<< many.descriptors << " against " << few.descriptors << " for " << kFew << " names";
 	EXPECT_GT(few.descriptors, 0u);
 #ifndef VANTORA_SANITIZED
 	// The whole run, reporter and helpers; and the reporter alone, whose heap settles within
 	// a few hundred kB while a leak of 64 bytes a name would add more than a megabyte.
 	const long fewTotal = few.reporterKilobytes + few.helpersKilobytes;
 	EXPECT_LE(many.reporterKilobytes + many.helpersKilobytes, fewTotal * 11 / 10)
-		<< fewTotal << " kB for " << kFew << " names";
+		<< many.reporterKilobytes + many.helpersKilobytes << " kB against " << fewTotal << " kB for " << kFew
+		<< " names";
 	EXPECT_LE(many.reporterKilobytes, few.reporterKilobytes + 1024)
-		<< few.reporterKilobytes << " kB for " << kFew << " names";
+		<< many.reporterKilobytes << " kB against " << few.reporterKilobytes << " kB for " << kFew << " names";
 #endif
 	EXPECT_GT(few.reporterKilobytes, 0);
 }

@@ -38,7 +38,7 @@ TEST(Batch, WritesInInputOrderWhateverTheWorkers)
 	constexpr size_t kCount = 300;
 	for (const size_t workers : {1, 2, 8, 32}) {
 		Inputs inputs(Names(kCount), false, false);
-		Batch batch(inputs, workers, 4, [](const std::string& path) { return SlowReport(path, kCount); });
+		Batch batch(inputs, workers, 4, 1 << 20, [](const std::string& path) { return SlowReport(path, kCount); });
 		std::vector<std::string> written;
 		size_t failed = 0;
 		const bool complete = batch.Run(
@@ -67,7 +67,7 @@ TEST(Batch, TakesNoMoreThanTheWindowHolds)
 	std::atomic<bool> release{false};
 	std::atomic<size_t> started{0};
 	Inputs inputs(Names(100), false, false);
-	Batch batch(inputs, kWorkers, kHeld, [&](const std::string& path) {
+	Batch batch(inputs, kWorkers, kHeld, 1 << 20, [&](const std::string& path) {
 		started.fetch_add(1);
 		if (path.ends_with("/0")) {
 			while (!release)
@@ -94,10 +94,41 @@ TEST(Batch, TakesNoMoreThanTheWindowHolds)
 	EXPECT_EQ(written, 100u);
 }
 
+// However many entries the window would hold, no more work is taken once the finished
+// ones waiting reach the bytes allowed.
+TEST(Batch, HoldsNoMoreThanTheBytesAllowed)
+{
+	constexpr size_t kEntry = 100 << 10;
+	std::atomic<bool> release{false};
+	Inputs inputs(Names(50), false, false);
+	Batch batch(inputs, 2, 1000, 5 * kEntry, [&](const std::string& path) {
+		if (path.ends_with("/0")) {
+			while (!release)
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		return Entry{std::string(kEntry, 'x'), {}, false};
+	});
+	std::thread releaser([&] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		// The first, and the other worker's five finished entries, which fill the bytes.
+		EXPECT_EQ(batch.Taken(), 1u + 5);
+		release = true;
+	});
+	size_t written = 0;
+	EXPECT_TRUE(batch.Run(
+		[&](Entry& entry) {
+			written += entry.out.size() == kEntry ? 1 : 0;
+			return true;
+		},
+		[] {}));
+	releaser.join();
+	EXPECT_EQ(written, 50u);
+}
+
 TEST(Batch, FailedWriteEndsTheRun)
 {
 	Inputs inputs(Names(1000), false, false);
-	Batch batch(inputs, 4, 8, [](const std::string& path) { return Entry{path, {}, false}; });
+	Batch batch(inputs, 4, 8, 1 << 20, [](const std::string& path) { return Entry{path, {}, false}; });
 	size_t written = 0;
 	const bool complete = batch.Run([&](Entry&) { return ++written < 10; }, [] {});
 	EXPECT_FALSE(complete);
@@ -109,7 +140,7 @@ TEST(Batch, StopFromAnotherThreadEndsTheRunAndWritesNoMore)
 {
 	std::atomic<bool> stopped{false};
 	Inputs inputs(Names(100000), false, false);
-	Batch batch(inputs, 8, 16, [](const std::string& path) {
+	Batch batch(inputs, 8, 16, 1 << 20, [](const std::string& path) {
 		std::this_thread::sleep_for(std::chrono::microseconds(100));
 		return Entry{path, {}, false};
 	});

@@ -8,8 +8,21 @@ constexpr std::chrono::milliseconds kTick{100};
 
 }  // namespace
 
-Batch::Batch(Inputs& inputs, size_t workers, size_t held, Report report)
-	: fInputs(inputs), fWorkers(workers), fWindow(workers + held), fReport(std::move(report))
+namespace {
+
+size_t SizeOf(const Entry& entry)
+{
+	return entry.out.size() + entry.err.size();
+}
+
+}  // namespace
+
+Batch::Batch(Inputs& inputs, size_t workers, size_t held, size_t heldBytes, Report report)
+	: fInputs(inputs),
+	  fWorkers(workers),
+	  fWindow(workers + held),
+	  fHeldBytesLimit(heldBytes),
+	  fReport(std::move(report))
 {
 }
 
@@ -36,6 +49,7 @@ bool Batch::Run(const std::function<bool(Entry&)>& write, const std::function<vo
 			Entry entry = std::move(*fWaiting.front());
 			fWaiting.pop_front();
 			++fWritten;
+			fHeldBytes -= SizeOf(entry);
 			fRoom.notify_all();
 			lock.unlock();
 			const bool written = write(entry);
@@ -100,7 +114,10 @@ void Batch::Work()
 			std::lock_guard taking(fInputsMutex);
 			{
 				std::unique_lock lock(fMutex);
-				fRoom.wait(lock, [this] { return fStopped || fAllTaken || fTaken < fWritten + fWindow; });
+				fRoom.wait(lock, [this] {
+					return fStopped || fAllTaken
+						|| (fTaken < fWritten + fWindow && fHeldBytes < fHeldBytesLimit);
+				});
 				if (fStopped || fAllTaken)
 					break;
 			}
@@ -128,6 +145,7 @@ void Batch::Place(uint64_t sequence, Entry entry)
 	const uint64_t at = sequence - fWritten;
 	if (fWaiting.size() <= at)
 		fWaiting.resize(at + 1);
+	fHeldBytes += SizeOf(entry);
 	fWaiting[at] = std::move(entry);
 	fReady.notify_all();
 }

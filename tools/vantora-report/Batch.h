@@ -1,7 +1,8 @@
 // Reports many files at once and hands them on in input order. Up to `workers` reports run
 // at once, each on a thread of its own; a finished report waits only while one before it
-// is still running, and no new work is taken once `held` finished ones wait: so memory stays
-// bounded whatever the number of files, and the output is the same whatever the workers.
+// is still running, and no new work is taken once `held` finished ones, or `heldBytes` of
+// them, wait: so memory stays bounded whatever the number of files and their reports, and
+// the output is the same whatever the workers.
 #pragma once
 
 #include <condition_variable>
@@ -29,7 +30,7 @@ public:
 	// Makes a file's entry; called on the workers' threads, several at once.
 	using Report = std::function<Entry(const std::string& path)>;
 
-	Batch(Inputs& inputs, size_t workers, size_t held, Report report);
+	Batch(Inputs& inputs, size_t workers, size_t held, size_t heldBytes, Report report);
 	~Batch();
 
 	Batch(const Batch&) = delete;
@@ -57,6 +58,7 @@ private:
 	Inputs& fInputs;
 	const size_t fWorkers;
 	const uint64_t fWindow;  // inputs taken and not yet written, at most
+	const size_t fHeldBytesLimit;
 	const Report fReport;
 
 	std::mutex fInputsMutex;  // held while an input is taken: inputs go out in order
@@ -65,6 +67,7 @@ private:
 	std::condition_variable fReady;  // an entry is placed, or the inputs ended
 	uint64_t fTaken = 0;
 	uint64_t fWritten = 0;
+	size_t fHeldBytes = 0;  // of the finished entries not yet written
 	bool fAllTaken = false;
 	bool fStopped = false;
 	std::deque<std::optional<Entry>> fWaiting;  // from entry fWritten on

@@ -26,8 +26,11 @@
 
 namespace {
 
-// Finished reports that may wait for an earlier one, per worker.
-constexpr size_t kHeldPerWorker = 16;
+// Finished reports that may wait for an earlier one: per worker, enough for a few hundred
+// milliseconds of the others' work while one report takes its time; and at most so much of
+// them, however large each report.
+constexpr size_t kHeldPerWorker = 64;
+constexpr size_t kHeldBytes = 64 << 20;
 // How long a signal waits for the reports under way to end their helpers.
 constexpr auto kEndingGrace = std::chrono::seconds(3);
 
@@ -158,7 +161,7 @@ int Report(const Options& options, Ending& ending)
 	Output output(options.form, options.form == OutputForm::Text && WantsHeaders(options.sources));
 	Inputs inputs(options.sources, options.followLinks, options.nulSeparated);
 	Progress progress(options.sources, options.followLinks, options.nulSeparated);
-	Batch batch(inputs, workers, kHeldPerWorker * workers,
+	Batch batch(inputs, workers, kHeldPerWorker * workers, kHeldBytes,
 		[&output](const std::string& path) { return output.Make(path); });
 	ending.Watch(&batch);
 
