@@ -61,6 +61,23 @@ inline fs::path Hostile(const std::string& name)
 	return HostileDir() / name;
 }
 
+// `err` without LeakSanitizer's note on a thread that was ending as the program did (a
+// helper's reaper, in the background): the sanitizer's words, not the program's. A real
+// finding still ends the program with its own status.
+inline std::string WithoutSanitizerNotes(const std::string& err)
+{
+	std::string kept;
+	std::istringstream lines(err);
+	for (std::string line; std::getline(lines, line);) {
+		const bool note = line.starts_with("==") && line.find("==Unable to get registers from thread ") != std::string::npos;
+		if (!note)
+			kept += line + "\n";
+	}
+	if (!err.empty() && err.back() != '\n' && !kept.empty())
+		kept.pop_back();
+	return kept;
+}
+
 struct ToolRun {
 	int exitCode = -1;   // -1 when it did not exit by itself
 	bool timedOut = false;
@@ -130,7 +147,7 @@ inline ToolRun RunProgram(const std::vector<std::string>& program, const ToolOpt
 	if (!run.timedOut && WIFEXITED(status))
 		run.exitCode = WEXITSTATUS(status);
 	run.out = ReadAll(outPath);
-	run.err = ReadAll(errPath);
+	run.err = WithoutSanitizerNotes(ReadAll(errPath));
 	fs::remove_all(outputs);
 	return run;
 }

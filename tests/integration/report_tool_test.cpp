@@ -85,7 +85,7 @@ protected:
 		if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
 			run.exitCode = WEXITSTATUS(status);
 		run.out = ReadAll(outPath);
-		run.err = ReadAll(errPath);
+		run.err = hostile_test::WithoutSanitizerNotes(ReadAll(errPath));
 		return run;
 	}
 

@@ -139,13 +139,15 @@ TEST(Batch, FailedWriteEndsTheRun)
 TEST(Batch, StopFromAnotherThreadEndsTheRunAndWritesNoMore)
 {
 	std::atomic<bool> stopped{false};
+	std::atomic<size_t> written{0};
 	Inputs inputs(Names(100000), false, false);
 	Batch batch(inputs, 8, 16, 1 << 20, [](const std::string& path) {
 		std::this_thread::sleep_for(std::chrono::microseconds(100));
 		return Entry{path, {}, false};
 	});
 	std::thread stopper([&] {
-		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		while (written < 10)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		batch.Stop();
 		stopped = true;
 	});
@@ -155,6 +157,7 @@ TEST(Batch, StopFromAnotherThreadEndsTheRunAndWritesNoMore)
 		[&](Entry&) {
 			// One entry may have been on its way out when the stop came; never two.
 			afterStop += stopped ? 1 : 0;
+			++written;
 			return true;
 		},
 		[&] { ++ticks; });
@@ -162,7 +165,7 @@ TEST(Batch, StopFromAnotherThreadEndsTheRunAndWritesNoMore)
 	EXPECT_FALSE(complete);
 	EXPECT_LE(afterStop, 1u);
 	EXPECT_LT(batch.Written(), 100000u);
-	EXPECT_GT(ticks, 0u);
+	EXPECT_GE(ticks, 10u) << "a tick after each entry written";
 }
 
 }  // namespace

@@ -43,6 +43,10 @@ Kind KindOf(mode_t mode)
 
 }  // namespace
 
+// The opener is running by then (main.cpp starts it first) and answers a look within
+// milliseconds: longer, the lookup is held by a stalled mount, which the report will meet too.
+constexpr std::chrono::milliseconds kFolderLook{1000};
+
 bool NamesAFolder(const std::string& path)
 {
 	static std::mutex mutex;
@@ -52,7 +56,7 @@ bool NamesAFolder(const std::string& path)
 		if (const auto found = known.find(path); found != known.end())
 			return found->second;
 	}
-	const bool folder = IsFolderApart(path, kReadyDeadline);
+	const bool folder = IsFolderApart(path, kFolderLook);
 	// The FILEs given are asked for more than once, the names of a list once each.
 	constexpr size_t kMostKnown = 64;
 	std::lock_guard guard(mutex);

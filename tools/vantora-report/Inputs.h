@@ -17,8 +17,9 @@
 #include "Options.h"
 #include "media/UniqueFd.h"
 
-// Whether a FILE given (or listed) names a folder, looked at apart from the program (a
-// stalled mount holds that look a second at most), the FILEs given once each. Any thread.
+// Whether a FILE given (or listed) names a folder, looked at apart from the program by an
+// opener already started (a stalled mount holds that look a second at most), the FILEs given
+// once each. Any thread.
 bool NamesAFolder(const std::string& path);
 
 // A file to report, or a line for standard error about a folder or list.

@@ -131,9 +131,18 @@ size_t Workers(const Options& options)
 	std::_Exit(128 + SIGPIPE);
 }
 
+int InstallationFault(const std::string& fault)
+{
+	std::fprintf(stderr, "vantora-report: %s\n", PrintableText(fault).c_str());
+	return kInstallationFault;
+}
+
 int Report(const Options& options, Ending& ending)
 {
-	const size_t workers = Workers(options);
+	// One opener before the FILEs given are looked at: the looks go through it, and its start
+	// is no part of their bound. A helper that cannot start is said before it.
+	const std::string openerFault = StartOpeners(1);
+	const size_t workers = openerFault.empty() ? Workers(options) : 1;
 	IsolatedReaderOptions reader;
 	reader.keptHelpers = workers;
 	reader.startedHelpers = workers;
@@ -152,11 +161,11 @@ int Report(const Options& options, Ending& ending)
 	// Every file would fail the same way: said once, before anything is written. The
 	// openers too are there before anything is opened.
 	if (fault.empty())
+		fault = openerFault;
+	if (fault.empty() && workers > 1)
 		fault = StartOpeners(workers);
-	if (!fault.empty()) {
-		std::fprintf(stderr, "vantora-report: %s\n", PrintableText(fault).c_str());
-		return kInstallationFault;
-	}
+	if (!fault.empty())
+		return InstallationFault(fault);
 
 	Output output(options.form, options.form == OutputForm::Text && WantsHeaders(options.sources));
 	Inputs inputs(options.sources, options.followLinks, options.nulSeparated);
