@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -62,6 +63,23 @@ protected:
 		return path;
 	}
 
+	// LeakSanitizer's note when a thread was ending just as it stopped them all to look for
+	// leaks at exit: no finding (a leak still fails the run), but not the tool's words either.
+	static std::string WithoutSanitizerChatter(const std::string& err)
+	{
+		std::string kept;
+		size_t at = 0;
+		while (at < err.size()) {
+			size_t end = err.find('\n', at);
+			end = end == std::string::npos ? err.size() : end + 1;
+			const std::string_view line(err.data() + at, end - at);
+			if (!(line.starts_with("==") && line.find("Unable to get registers from thread") != std::string_view::npos))
+				kept.append(line);
+			at = end;
+		}
+		return kept;
+	}
+
 	// Runs the tool in the test's directory with `args`, capturing both outputs.
 	ToolRun RunTool(const std::vector<std::string>& args)
 	{
@@ -85,7 +103,7 @@ protected:
 		if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
 			run.exitCode = WEXITSTATUS(status);
 		run.out = ReadAll(outPath);
-		run.err = ReadAll(errPath);
+		run.err = WithoutSanitizerChatter(ReadAll(errPath));
 		return run;
 	}
 
