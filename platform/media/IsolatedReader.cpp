@@ -105,10 +105,12 @@ std::string EndedBeforeReady(const HelperEnding& ending)
 }
 
 std::mutex gDefaultHelperMutex;
+// Never destroyed, like the pool: the thread that starts the first helper may still read it
+// while the program ends.
 std::string& DefaultHelper()
 {
-	static std::string path;
-	return path;
+	static auto* path = new std::string;
+	return *path;
 }
 
 // The kept helpers of one factory.

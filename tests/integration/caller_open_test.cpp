@@ -44,7 +44,8 @@ TEST(StalledMount, TheReporterGivesUpOnAStuckOpenAtItsDeadlineAndEnds)
 		GTEST_SKIP() << mount.WhyNot();
 	process_test::Started reporter({VANTORA_REPORT_TOOL, mount.Path("stalled-lookup.wav").string()},
 		{"ASAN_OPTIONS=detect_leaks=0"});
-	const auto status = reporter.Wait(kAnswerDeadline + kMargin);
+	// Its look at whether the FILE is a folder, then the report, each bounded.
+	const auto status = reporter.Wait(kReadyDeadline + kAnswerDeadline + kMargin);
 	ASSERT_TRUE(status) << "the reporter is still waiting for the open";
 	EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
 	EXPECT_EQ(reporter.Out(), "Not a valid media file\n");

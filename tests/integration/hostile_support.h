@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -61,20 +62,21 @@ inline fs::path Hostile(const std::string& name)
 	return HostileDir() / name;
 }
 
-// `err` without LeakSanitizer's note on a thread that was ending as the program did (a
-// helper's reaper, in the background): the sanitizer's words, not the program's. A real
-// finding still ends the program with its own status.
+// `err` without LeakSanitizer's note when a thread (a helper's reaper, in the background)
+// was ending just as it stopped them all to look for leaks at exit: no finding (a leak still
+// fails the run), but not the program's words either.
 inline std::string WithoutSanitizerNotes(const std::string& err)
 {
 	std::string kept;
-	std::istringstream lines(err);
-	for (std::string line; std::getline(lines, line);) {
-		const bool note = line.starts_with("==") && line.find("==Unable to get registers from thread ") != std::string::npos;
-		if (!note)
-			kept += line + "\n";
+	size_t at = 0;
+	while (at < err.size()) {
+		size_t end = err.find('\n', at);
+		end = end == std::string::npos ? err.size() : end + 1;
+		const std::string_view line(err.data() + at, end - at);
+		if (!(line.starts_with("==") && line.find("Unable to get registers from thread") != std::string_view::npos))
+			kept.append(line);
+		at = end;
 	}
-	if (!err.empty() && err.back() != '\n' && !kept.empty())
-		kept.pop_back();
 	return kept;
 }
 
