@@ -165,8 +165,11 @@ public:
 	}
 
 	// A new helper once it has said it is ready, or null with why not: an installation fault,
-	// unless the wait was cancelled first.
-	std::unique_ptr<HelperProcess> StartReady(int cancel, Clock::time_point deadline, Failure* failure)
+	// unless the wait was cancelled first. One that is not ready within kReadyDeadline is
+	// taken for a broken installation, unless `proven`: another was ready, and this one only
+	// starts on a busy machine.
+	std::unique_ptr<HelperProcess> StartReady(int cancel, Clock::time_point deadline, Failure* failure,
+		bool proven = false)
 	{
 		const std::string program = Program();
 		const auto fault = [&](const std::string& what) {
@@ -187,7 +190,7 @@ public:
 			fault("cannot start the parser " + program + " (" + std::strerror(error) + ")");
 			return nullptr;
 		}
-		const auto readyBy = std::min(deadline, started + kReadyDeadline);
+		const auto readyBy = proven ? deadline : std::min(deadline, started + kReadyDeadline);
 		std::vector<uint8> ready;
 		const Outcome got = wire::Receive(helper->Socket(), wire::Kind::Ready, &ready, nullptr,
 			wire::Wait{readyBy, cancel});
@@ -234,17 +237,24 @@ public:
 	// said they are ready.
 	void StartHelpers(size_t count)
 	{
-		std::mutex faultMutex;
+		if (count == 0)
+			return;
+		// The first tells whether the installation works; the others, started together once
+		// it does, may take their time on a busy machine.
+		Failure failure{kStatusParserFailed, {}};
+		auto first = StartReady(fOptions.cancel, Clock::now() + fOptions.deadline, &failure);
+		if (!first) {
+			if (failure.status == kStatusNotInstalled && fOptions.installationFault)
+				fOptions.installationFault(failure.reason);
+			return;
+		}
+		Keep(std::move(first));
 		std::vector<std::thread> starting;
-		for (size_t i = 0; i < count; ++i)
-			starting.emplace_back([this, &faultMutex] {
-				Failure failure{kStatusParserFailed, {}};
-				if (auto helper = StartReady(fOptions.cancel, Clock::now() + fOptions.deadline, &failure)) {
+		for (size_t i = 1; i < count; ++i)
+			starting.emplace_back([this] {
+				Failure ignored{kStatusParserFailed, {}};
+				if (auto helper = StartReady(fOptions.cancel, Clock::now() + fOptions.deadline, &ignored, true))
 					Keep(std::move(helper));
-				} else if (failure.status == kStatusNotInstalled && fOptions.installationFault) {
-					std::lock_guard guard(faultMutex);
-					fOptions.installationFault(failure.reason);
-				}
 			});
 		for (auto& thread : starting)
 			thread.join();

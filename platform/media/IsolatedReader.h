@@ -45,16 +45,18 @@ struct IsolatedReaderOptions {
 	// Called on the reporting thread whenever a helper has been reaped (tests, benchmarks).
 	std::function<void(const HelperRun&)> helperEnded;
 	// Helpers started, and waited for, when the factory is made: so that they are there,
-	// confined, before the caller opens anything (at most keptHelpers are kept).
+	// confined, before the caller opens anything (at most keptHelpers are kept). The first
+	// alone, then the others together, which, the installation shown to work, may take
+	// up to the deadline to say they are ready.
 	size_t startedHelpers = 0;
 	// A descriptor the caller owns and makes readable, for good, to cut every report of
 	// the factory short: each waiting report kills its helper and fails "cancelled" (the
 	// command-line reporter's signals; its threads run no looper for BInterruptible).
 	// -1: each report has a descriptor of its own, which its window's BInterruptible signals.
 	int cancel = -1;
-	// Called, before the factory is made, when a helper it starts (startedHelpers) shows the
-	// installation broken (kStatusNotInstalled): its reason, as a report would give it. On a
-	// thread of the factory's making, one at a time.
+	// Called, before the factory is made, when the first helper it starts (startedHelpers)
+	// shows the installation broken (kStatusNotInstalled): its reason, as a report would give
+	// it. On the thread that makes the factory.
 	std::function<void(const std::string& fault)> installationFault = {};
 };
 
