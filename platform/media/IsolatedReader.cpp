@@ -126,8 +126,12 @@ public:
 			std::lock_guard guard(fMutex);
 			idle.swap(fIdle);
 		}
+		// Killed together, then each waited for a moment: idle helpers end with the factory,
+		// often as the program ends, and none should be left to a reaper thread then.
 		for (auto& helper : idle)
-			End(std::move(helper), {});
+			helper->Kill();
+		for (auto& helper : idle)
+			End(std::move(helper), {}, kExitGrace);
 	}
 
 	const IsolatedReaderOptions& Options() const { return fOptions; }
@@ -262,10 +266,11 @@ public:
 
 
 	// Kills and reaps `helper`, and tells the options' observer how it went.
-	void End(std::unique_ptr<HelperProcess> helper, const std::string& failure)
+	void End(std::unique_ptr<HelperProcess> helper, const std::string& failure,
+		std::chrono::milliseconds grace = std::chrono::milliseconds(100))
 	{
 		helper->Kill();
-		const auto ending = helper->Reap(std::chrono::milliseconds(100));
+		const auto ending = helper->Reap(grace);
 		if (ending && fOptions.helperEnded)
 			fOptions.helperEnded(HelperRun{helper->reports, ending->peakKilobytes, failure});
 	}
