@@ -3,6 +3,8 @@
 // itself before it reads a byte, says it is ready, and then answers one request after
 // another: each brings a file's descriptor, and gets every record of that file's report.
 // It ends when the caller closes the channel. Not for running by hand.
+#include <malloc.h>
+
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -31,6 +33,11 @@ namespace {
 
 using wire::kChannel;
 
+// Blocks up to this size come from the heap; larger ones are mapped and unmapped each.
+constexpr int kHeapBlockLimit = 32 * 1024 * 1024;
+// Free heap at its top kept for the next file rather than given back.
+constexpr int kKeptFreeHeap = 64 * 1024 * 1024;
+
 // The next request and its descriptor. The caller closing the channel ends the helper, and
 // so does a request that is not one.
 wire::Request NextRequest(UniqueFd* fd)
@@ -57,6 +64,11 @@ int main()
 	// Our own allocations past the address space limit end the helper with a clear reason;
 	// FFmpeg's fail their call, and the file is "Cannot allocate memory" (MemoryWatch.h).
 	std::set_new_handler([] { std::_Exit(wire::kExitOutOfMemory); });
+	// A kept helper asks for much the same buffers file after file (a decoder per track
+	// while probing, the demuxer's index): kept in the heap between files instead of
+	// given back and faulted in again, they cost a page fault each once, not per file.
+	mallopt(M_MMAP_THRESHOLD, kHeapBlockLimit);
+	mallopt(M_TRIM_THRESHOLD, kKeptFreeHeap);
 
 	const ConfinementLimits limits{wire::kAddressSpaceLimit, wire::kCpuSecondsLimit,
 		wire::kDescriptorLimit};
