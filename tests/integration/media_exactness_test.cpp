@@ -89,9 +89,22 @@ const ExactnessTruth kTruths[] = {
 		"the header's sample count"},
 	{"mod-protracker-1s.mod", "libopenmpt", 0, {E::Estimated, E::Estimated, E::Exact},
 		"the song's play time at the rate libopenmpt renders at"},
+	// Field pictures: the pairs counted in every container, over a stated count of pictures.
+	{"mp4-hevc-fields-64x48-25-tff.mp4", "mov,mp4,m4a,3gp,3g2,mj2", 0,
+		{E::Counted, E::Exact, E::Counted}, "field pairs counted; the track header's duration"},
+	{"mkv-hevc-fields-64x48-25-tff.mkv", "matroska,webm", 0, {E::Counted, E::Counted, E::Counted},
+		"field pairs counted, not the tag's pictures"},
+	{"ts-hevc-fields-64x48-25-tff.ts", "mpegts", 0, {E::Counted, E::Counted, E::Counted},
+		"field pairs counted"},
 };
 
 class ExactnessTest : public ::testing::TestWithParam<ExactnessTruth> {};
+
+// Made of field pictures, as the fixture's name says.
+bool IsFieldCoded(const char* file)
+{
+	return std::string(file).find("-fields-") != std::string::npos;
+}
 
 TEST_P(ExactnessTest, MarksSayHowEachValueWasObtained)
 {
@@ -124,7 +137,10 @@ TEST_P(ExactnessTest, LengthMarkIsOneTheTableAllows)
 	ASSERT_EQ(reader->OpenTrack(truth.track)->EncodedFormat(&encoded), B_OK);
 	const bool audio = encoded.type == B_MEDIA_RAW_AUDIO || encoded.type == B_MEDIA_ENCODED_AUDIO;
 	const Container& row = ContainerFor(truth.demuxer);
-	std::set<E> allowed;
+	// Field pictures are counted in pairs in every row: a stated count is one of fields.
+	std::set<E> allowed = {E::Counted};
+	if (!IsFieldCoded(truth.file))
+		allowed.clear();
 	for (const Way& way : audio ? row.audio : row.video) {
 		if (way.source != Source::None)
 			allowed.insert(FactsOf(way.source).exactness);
