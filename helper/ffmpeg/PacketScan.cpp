@@ -35,7 +35,9 @@ constexpr AVCodecID kProgressiveCodecs[] = {
 constexpr int kScanOnlyPackets = 256;
 
 // Codecs whose pictures may each be one field of a frame, their parsers telling which.
-constexpr AVCodecID kFieldPictureCodecs[] = {AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_H264, AV_CODEC_ID_HEVC};
+// FFmpeg's MPEG-2 parser tells no picture structure: it joins the two field pictures of a
+// frame into one packet instead, so MPEG-2's packets are frames.
+constexpr AVCodecID kFieldPictureCodecs[] = {AV_CODEC_ID_H264, AV_CODEC_ID_HEVC};
 
 bool IsField(AVPictureStructure structure)
 {
@@ -285,10 +287,6 @@ private:
 	int fPackets = 0;
 	bool fDone = false;
 };
-
-}  // namespace
-
-namespace {
 
 // Whether the stream's first picture is a field, once `structure`, the picture structure of
 // its latest packet, tells it: a stream whose pictures are frames is parsed no further, nor

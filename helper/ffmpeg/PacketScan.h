@@ -6,7 +6,7 @@
 //  - the scan type of a video track whose codec may be interlaced but whose field order
 //    neither the container nor the parser told: its first frame is decoded (one decoder
 //    per such track, at most kScanPackets packets, pictures of at most kScanPixels);
-//  - whether the pictures of an MPEG-2, H.264 or HEVC track are fields: a parser of the
+//  - whether the pictures of an H.264 or HEVC track are fields: a parser of the
 //    track's own reads each packet it is handed whole (the demuxer's, where it has one, may
 //    be ahead of the packet handed out). Where the first picture is a field, a pair of
 //    fields is one frame: the track's pictures are counted within the budget even where

@@ -13,6 +13,9 @@
 #include "media/MediaReader.h"
 #include "ffmpeg/Containers.h"
 #include "ffmpeg/FFmpegReader.h"
+#include "ffmpeg/MediaInput.h"
+#include "ffmpeg/TrackLength.h"
+#include "media/FileOpening.h"
 #include "media_support.h"
 
 namespace {
@@ -159,6 +162,29 @@ std::string TruthName(const ::testing::TestParamInfo<ExactnessTruth>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ExactnessTest, ::testing::ValuesIn(kTruths), TruthName);
+
+// Past the counting budget, a stated count of field pictures halved is only an estimate: the
+// first pictures alone told that they are fields. The duration is the header's, as exact.
+TEST(FieldPictures, StatedCountHalvedIsAnEstimate)
+{
+	const char* name = "mp4-hevc-fields-64x48-25-tff.mp4";
+	OpenedFile file = OpenMediaFile(Fixture(name));
+	status_t status = B_ERROR;
+	const auto input = MediaInput::Open(std::move(file.fd), file.size, name, &status);
+	ASSERT_EQ(status, B_OK);
+	const AVFormatContext& format = *input->Format();
+	ASSERT_GE(format.nb_streams, 1u);
+	const AVStream& stream = *format.streams[0];
+	const FileExtent extent = input->Extent();
+	const TrackLength pictures = MeasureTrack(format, stream, extent, std::nullopt, false);
+	EXPECT_EQ(pictures.frames, 16);
+	EXPECT_EQ(pictures.exactness.length, E::Exact);
+	const TrackLength frames = MeasureTrack(format, stream, extent, std::nullopt, true);
+	EXPECT_EQ(frames.frames, 8);
+	EXPECT_STREQ(ExactnessName(frames.exactness.length), "estimated");
+	EXPECT_EQ(frames.duration, 320000);
+	EXPECT_STREQ(ExactnessName(frames.exactness.duration), "exact");
+}
 
 // Every container the README's table names has a fixture above.
 TEST(ExactnessCoverage, EveryReadmeRowHasAFixture)
