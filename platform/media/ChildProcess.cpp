@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -57,40 +58,97 @@ void SendKill(int pidFd)
 // only slow to go, on a busy machine.
 constexpr std::chrono::milliseconds kStuckAfter{1000};
 
-// Waits up to `limit` (forever when negative) for the process behind `pidFd` to end.
-bool Ends(int pidFd, std::chrono::milliseconds limit)
-{
-	pollfd ready{pidFd, POLLIN, 0};
-	const auto until = Clock::now() + limit;
-	for (;;) {
-		const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-		const int timeout = limit.count() < 0 ? -1 : static_cast<int>(std::max<long long>(0, left.count()));
-		const int got = poll(&ready, 1, timeout);
-		if (got > 0)
-			return true;
-		if (got == 0 || errno != EINTR)
-			return false;
-	}
-}
-
 // A process stuck in the kernel (a read from a stalled disk) cannot go at once, even when
 // killed; it is reaped when it does, so that it does not stay a zombie, and counted as
-// stuck meanwhile.
+// stuck meanwhile. One thread reaps them all and lasts as long as the program: no reaper
+// is left ending as the program ends.
+class Reaper {
+public:
+	void Add(pid_t pid, int pidFd, std::atomic<int>& stuck)
+	{
+		{
+			std::lock_guard guard(fMutex);
+			fAdded.push_back({pid, pidFd, &stuck, Clock::now() + kStuckAfter, false});
+		}
+		const uint64_t one = 1;
+		[[maybe_unused]] const ssize_t written = write(fWake, &one, sizeof one);
+	}
+
+	static Reaper& The()
+	{
+		// Made on first use and never destroyed, as its thread never ends.
+		static Reaper* const reaper = new Reaper;
+		return *reaper;
+	}
+
+private:
+	struct Killed {
+		pid_t pid;
+		int pidFd;
+		std::atomic<int>* stuck;
+		Clock::time_point stuckBy;
+		bool counted;
+	};
+
+	Reaper() : fWake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+	{
+		std::thread([this] { Run(); }).detach();
+	}
+
+	void Run()
+	{
+		std::vector<Killed> killed;
+		std::vector<pollfd> ready;
+		for (;;) {
+			{
+				std::lock_guard guard(fMutex);
+				killed.insert(killed.end(), fAdded.begin(), fAdded.end());
+				fAdded.clear();
+			}
+			// Those past the moment a killed process takes to go are stuck until they go.
+			const auto now = Clock::now();
+			int timeout = -1;
+			for (Killed& child : killed) {
+				if (!child.counted && now >= child.stuckBy) {
+					child.counted = true;
+					++*child.stuck;
+				} else if (!child.counted) {
+					const auto left = std::chrono::ceil<std::chrono::milliseconds>(child.stuckBy - now).count();
+					timeout = timeout < 0 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
+				}
+			}
+			if (fWake < 0)
+				timeout = timeout < 0 ? 100 : std::min(timeout, 100);  // nothing can wake it: look now and then
+			ready.assign(1, pollfd{fWake, POLLIN, 0});
+			for (const Killed& child : killed)
+				ready.push_back({child.pidFd, POLLIN, 0});
+			if (poll(ready.data(), ready.size(), timeout) < 0 && errno != EINTR)
+				continue;
+			if (ready[0].revents & POLLIN) {
+				uint64_t count = 0;
+				[[maybe_unused]] const ssize_t got = read(fWake, &count, sizeof count);
+			}
+			for (size_t i = killed.size(); i-- > 0;) {
+				if (!(ready[i + 1].revents & (POLLIN | POLLHUP | POLLERR)))
+					continue;
+				int status = 0;
+				waitpid(killed[i].pid, &status, 0);
+				close(killed[i].pidFd);
+				if (killed[i].counted)
+					--*killed[i].stuck;
+				killed.erase(killed.begin() + static_cast<std::ptrdiff_t>(i));
+			}
+		}
+	}
+
+	const int fWake;
+	std::mutex fMutex;
+	std::vector<Killed> fAdded;
+};
+
 void ReapInBackground(pid_t pid, int pidFd, ChildProcess::Kind kind)
 {
-	std::atomic<int>& stuck = TheChildren().stuck[IndexOf(kind)];
-	std::thread([pid, pidFd, &stuck] {
-		const bool slow = !Ends(pidFd, kStuckAfter);
-		if (slow) {
-			++stuck;
-			Ends(pidFd, std::chrono::milliseconds(-1));
-		}
-		int status = 0;
-		waitpid(pid, &status, 0);
-		close(pidFd);
-		if (slow)
-			--stuck;
-	}).detach();
+	Reaper::The().Add(pid, pidFd, TheChildren().stuck[IndexOf(kind)]);
 }
 
 #ifdef VANTORA_SANITIZED

@@ -62,9 +62,9 @@ inline fs::path Hostile(const std::string& name)
 	return HostileDir() / name;
 }
 
-// `err` without LeakSanitizer's note when a thread (a helper's reaper, in the background)
-// was ending just as it stopped them all to look for leaks at exit: no finding (a leak still
-// fails the run), but not the program's words either.
+// `err` without LeakSanitizer's note when a thread was ending just as it stopped them all to
+// look for leaks at exit: no finding (a leak still fails the run), but not the program's
+// words either.
 inline std::string WithoutSanitizerNotes(const std::string& err)
 {
 	std::string kept;
