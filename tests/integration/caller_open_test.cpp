@@ -53,6 +53,23 @@ TEST(StalledMount, TheReporterGivesUpOnAStuckOpenAtItsDeadlineAndEnds)
 		<< reporter.Err();
 }
 
+// A walk of a folder whose listing never comes gives up on it when it has made no progress
+// for a report's deadline, and goes on with the next FILE.
+TEST(StalledMount, AWalkGoesOnPastAFolderWhoseListingNeverComes)
+{
+	const StalledMount mount;
+	if (!mount.Available())
+		GTEST_SKIP() << mount.WhyNot();
+	process_test::Started reporter({VANTORA_REPORT_TOOL, mount.Path("stalled-list").string(),
+		media_test::Fixture("wav-s16-stereo-44100.wav")}, {"ASAN_OPTIONS=detect_leaks=0"});
+	const auto status = reporter.Wait(kReadyDeadline + 2 * kAnswerDeadline + kMargin);
+	ASSERT_TRUE(status) << "the reporter is still walking the stalled folder";
+	EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
+	EXPECT_NE(reporter.Err().find("stalled-list: cannot read the folder (Timer expired)"), std::string::npos)
+		<< reporter.Err();
+	EXPECT_NE(reporter.Out().find("BMediaFile info :\n"), std::string::npos) << reporter.Out();
+}
+
 // The server takes the first lookup and answers nothing more: every other file's lookup
 // waits behind it, each no longer than the deadline; files elsewhere are read as ever.
 TEST(StalledMount, EachFileOfABatchWaitsNoLongerThanTheDeadline)

@@ -6,10 +6,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "kit/PrintableText.h"
 #include "media/FileOpener.h"
@@ -123,33 +128,40 @@ std::optional<Input> Inputs::Named(const std::string& path)
 	return EnterFolder(AT_FDCWD, path, path);
 }
 
-std::optional<Input> Inputs::EnterFolder(int parent, const std::string& name, const std::string& path)
-{
-	// A folder found in a walk is opened as the folder it was listed as, never through a
-	// link put in its place since, unless links are followed.
-	const bool inWalk = parent != AT_FDCWD;
-	const int noFollow = inWalk && !fFollowLinks ? O_NOFOLLOW : 0;
-	UniqueFd fd(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow));
-	if (!fd.IsValid())
-		return Unreadable(path, "folder", errno);
-	struct stat info {};
-	if (fstat(fd.Get(), &info) != 0)
-		return Unreadable(path, "folder", errno);
-	for (const Folder& outer : fFolders) {
-		if (outer.device == info.st_dev && outer.inode == info.st_ino)
-			return Problem(path, "leads back to a folder being walked; not walked again", false);
-	}
+namespace {
 
+// A folder opened and listed, or why not: on a thread of its own, as a stalled mount may hold
+// either for ever.
+struct Listing {
+	std::mutex mutex;
+	std::condition_variable changed;
+	bool done = false;
+	uint64_t progress = 0;  // entries read so far
+	UniqueFd fd;
+	struct stat info {};
+	std::vector<std::pair<std::string, bool>> entries;  // name, is a folder
+	int error = 0;
+};
+
+void List(Listing& listing, int parent, const std::string& name, int noFollow, bool followLinks)
+{
+	const auto failed = [&listing](int error) {
+		std::lock_guard guard(listing.mutex);
+		listing.error = error;
+	};
+	UniqueFd fd(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow));
+	struct stat info {};
+	if (!fd.IsValid() || fstat(fd.Get(), &info) != 0)
+		return failed(errno);
 	// The listing reads through a descriptor of its own; `fd` stays for what lies below.
-	const int listing = fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0);
-	DIR* directory = listing >= 0 ? fdopendir(listing) : nullptr;
+	const int reading = fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0);
+	DIR* directory = reading >= 0 ? fdopendir(reading) : nullptr;
 	if (directory == nullptr) {
 		const int error = errno;
-		if (listing >= 0)
-			close(listing);
-		return Unreadable(path, "folder", error);
+		if (reading >= 0)
+			close(reading);
+		return failed(error);
 	}
-	Folder folder{std::move(fd), path, info.st_dev, info.st_ino, {}, 0};
 	errno = 0;
 	while (const dirent* found = readdir(directory)) {
 		const std::string entryName = found->d_name;
@@ -163,24 +175,75 @@ std::optional<Input> Inputs::EnterFolder(int parent, const std::string& name, co
 			kind = Kind::Folder;
 		else if (found->d_type == DT_UNKNOWN) {
 			struct stat entry {};
-			if (fstatat(folder.fd.Get(), found->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+			if (fstatat(fd.Get(), found->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0) {
 				link = S_ISLNK(entry.st_mode);
 				kind = KindOf(entry.st_mode);
 			}
 		}
-		if (link && fFollowLinks) {
+		if (link && followLinks) {
 			struct stat target {};
-			kind = fstatat(folder.fd.Get(), found->d_name, &target, 0) == 0 ? KindOf(target.st_mode)
-																			: Kind::Other;
+			kind = fstatat(fd.Get(), found->d_name, &target, 0) == 0 ? KindOf(target.st_mode) : Kind::Other;
 		}
-		if (kind != Kind::Other)
-			folder.entries.push_back({kind == Kind::Folder ? entryName + "/" : entryName, kind == Kind::Folder});
+		{
+			std::lock_guard guard(listing.mutex);
+			if (kind != Kind::Other)
+				listing.entries.emplace_back(entryName, kind == Kind::Folder);
+			++listing.progress;
+		}
 		errno = 0;
 	}
 	const int error = errno;
 	closedir(directory);
-	if (error != 0)
-		return Unreadable(path, "folder", error);
+	std::lock_guard guard(listing.mutex);
+	listing.error = error;
+	listing.fd = std::move(fd);
+	listing.info = info;
+}
+
+// A folder whose listing makes no progress for this long is held by a stalled mount: the
+// walk goes on without it, as a report gives up on a file then.
+constexpr auto kListingStall = kAnswerDeadline;
+
+}  // namespace
+
+std::optional<Input> Inputs::EnterFolder(int parent, const std::string& name, const std::string& path)
+{
+	// A folder found in a walk is opened as the folder it was listed as, never through a
+	// link put in its place since, unless links are followed.
+	const bool inWalk = parent != AT_FDCWD;
+	const int noFollow = inWalk && !fFollowLinks ? O_NOFOLLOW : 0;
+	// The lister has a descriptor of the parent of its own: one left stalled may outlive
+	// the walk's.
+	UniqueFd parentCopy(inWalk ? fcntl(parent, F_DUPFD_CLOEXEC, 0) : -1);
+	if (inWalk && !parentCopy.IsValid())
+		return Unreadable(path, "folder", errno);
+	auto listing = std::make_shared<Listing>();
+	std::thread([listing, parent = std::move(parentCopy), name, noFollow, followLinks = fFollowLinks] {
+		List(*listing, parent.IsValid() ? parent.Get() : AT_FDCWD, name, noFollow, followLinks);
+		std::lock_guard guard(listing->mutex);
+		listing->done = true;
+		listing->changed.notify_all();
+	}).detach();
+	{
+		std::unique_lock lock(listing->mutex);
+		for (;;) {
+			const uint64_t before = listing->progress;
+			if (listing->changed.wait_for(lock, kListingStall, [&] { return listing->done; }))
+				break;
+			if (listing->progress == before)
+				return Unreadable(path, "folder", ETIME);
+		}
+	}
+	if (listing->error != 0)
+		return Unreadable(path, "folder", listing->error);
+	for (const Folder& outer : fFolders) {
+		if (outer.device == listing->info.st_dev && outer.inode == listing->info.st_ino)
+			return Problem(path, "leads back to a folder being walked; not walked again", false);
+	}
+	Folder folder{std::move(listing->fd), path, listing->info.st_dev, listing->info.st_ino, {}, 0};
+	folder.entries.reserve(listing->entries.size());
+	for (auto& [entryName, isFolder] : listing->entries)
+		folder.entries.push_back({isFolder ? entryName + "/" : std::move(entryName), isFolder});
 	// std::string compares bytes as unsigned values: byte order of the whole paths.
 	std::sort(folder.entries.begin(), folder.entries.end(),
 		[](const Entry& a, const Entry& b) { return a.key < b.key; });
