@@ -4,11 +4,17 @@
 // every thread of the mount's server busy, each file of a batch waits no longer than that.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <future>
 #include <string>
 
+#include <thread>
+
+#include "media/FileOpener.h"
 #include "media/IsolatedReader.h"
 #include "media/MediaReader.h"
 #include "media/ReaderStatus.h"
@@ -53,21 +59,47 @@ TEST(StalledMount, TheReporterGivesUpOnAStuckOpenAtItsDeadlineAndEnds)
 		<< reporter.Err();
 }
 
-// A walk of a folder whose listing never comes gives up on it when it has made no progress
-// for a report's deadline, and goes on with the next FILE.
+// A walk of a folder whose listing never comes, or stops at an entry whose lookup never
+// comes, gives up on it when it has made no progress for a report's deadline, and goes on
+// with the next FILE; the reporter ends at once, while the listing is still held.
 TEST(StalledMount, AWalkGoesOnPastAFolderWhoseListingNeverComes)
 {
 	const StalledMount mount;
 	if (!mount.Available())
 		GTEST_SKIP() << mount.WhyNot();
-	process_test::Started reporter({VANTORA_REPORT_TOOL, mount.Path("stalled-list").string(),
-		media_test::Fixture("wav-s16-stereo-44100.wav")}, {"ASAN_OPTIONS=detect_leaks=0"});
-	const auto status = reporter.Wait(kReadyDeadline + 2 * kAnswerDeadline + kMargin);
-	ASSERT_TRUE(status) << "the reporter is still walking the stalled folder";
-	EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
-	EXPECT_NE(reporter.Err().find("stalled-list: cannot read the folder (Timer expired)"), std::string::npos)
-		<< reporter.Err();
-	EXPECT_NE(reporter.Out().find("BMediaFile info :\n"), std::string::npos) << reporter.Out();
+	for (const char* folder : {"stalled-list", "stalled-entries"}) {
+		process_test::Started reporter({VANTORA_REPORT_TOOL, mount.Path(folder).string(),
+			media_test::Fixture("wav-s16-stereo-44100.wav")}, {"ASAN_OPTIONS=detect_leaks=0"});
+		const auto status = reporter.Wait(kReadyDeadline + 2 * kAnswerDeadline + kMargin);
+		ASSERT_TRUE(status) << "the reporter is still walking " << folder;
+		EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << folder;
+		EXPECT_NE(reporter.Err().find(std::string(folder) + ": cannot read the folder (Timer expired)"),
+			std::string::npos) << reporter.Err();
+		EXPECT_NE(reporter.Out().find("BMediaFile info :\n"), std::string::npos) << reporter.Out();
+	}
+}
+
+// A listing that never comes leaves its opener stuck, like an open: while three are, a walk
+// starts no other and says why.
+TEST(StalledMount, AWalkStartsNoOpenerWhileThreeListingsAreStuck)
+{
+	const StalledMount mount;
+	if (!mount.Available())
+		GTEST_SKIP() << mount.WhyNot();
+	constexpr auto kStall = 300ms;
+	std::string why;
+	const OpenedFolder folder = OpenFolderApart(AT_FDCWD, mount.Path("stalled-list").string(), true, kStall, &why);
+	ASSERT_EQ(folder.status, B_OK) << why;
+	const auto none = [](wire::FolderEntry&) { ADD_FAILURE() << "an entry of a listing that never comes"; };
+	for (int i = 0; i < kMostStuckOpeners; ++i) {
+		const auto started = Clock::now();
+		EXPECT_EQ(ListFolderApart(folder.fd.Get(), false, kStall, none, &why), kStatusTimedOut);
+		EXPECT_LT(Clock::now() - started, kStall + 1s);
+	}
+	// Counted as stuck a second after the kill.
+	std::this_thread::sleep_for(1200ms);
+	EXPECT_EQ(ListFolderApart(folder.fd.Get(), false, kStall, none, &why), kStatusStuck);
+	EXPECT_EQ(why, "the opening of an earlier file is still stuck in the system");
 }
 
 // The server takes the first lookup and answers nothing more: every other file's lookup
