@@ -33,22 +33,6 @@ status_t Look(const std::string& path)
 	return S_ISDIR(info.st_mode) ? EISDIR : ENOTDIR;
 }
 
-// `name` opened as a folder from `parent`, as a walk opens one.
-bool OpenFolder(UniqueFd parent, const std::string& name, bool followLink)
-{
-	const int from = parent.IsValid() ? parent.Get() : AT_FDCWD;
-	UniqueFd folder(openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
-	wire::FolderOpened opened;
-	struct stat info {};
-	if (!folder.IsValid() || fstat(folder.Get(), &info) != 0) {
-		opened.status = errno;
-		folder.Reset();
-	} else {
-		opened = {B_OK, static_cast<uint64>(info.st_dev), static_cast<uint64>(info.st_ino)};
-	}
-	return wire::Send(wire::kChannel, wire::EncodeFolderOpened(opened), folder.Get()) == wire::Outcome::Done;
-}
-
 enum class EntryKind { File, Folder, Other };
 
 EntryKind KindOf(mode_t mode)
@@ -85,14 +69,29 @@ EntryKind KindOf(int folder, const dirent& found, bool followLinks)
 // caller takes a listing that says nothing for its deadline for a stalled one.
 constexpr std::chrono::milliseconds kProgressEvery{250};
 
-// The folder `fd`'s listing, part by part.
-bool ListFolder(UniqueFd fd, bool followLinks)
+// `name` opened as a folder from `parent`, as a walk opens one, and its descriptor handed
+// back; then its listing, part by part.
+bool ListFolder(const UniqueFd& parent, const std::string& name, bool throughLink, bool followLinks)
 {
+	const int from = parent.IsValid() ? parent.Get() : AT_FDCWD;
+	UniqueFd fd(openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (throughLink ? 0 : O_NOFOLLOW)));
+	wire::FolderOpened opened;
+	struct stat info {};
+	if (!fd.IsValid() || fstat(fd.Get(), &info) != 0) {
+		opened.status = errno;
+		fd.Reset();
+	} else {
+		opened = {B_OK, static_cast<uint64>(info.st_dev), static_cast<uint64>(info.st_ino)};
+	}
+	if (wire::Send(wire::kChannel, wire::EncodeFolderOpened(opened), fd.Get()) != wire::Outcome::Done)
+		return false;
+	if (!fd.IsValid())
+		return true;
 	wire::Entries part;
-	DIR* directory = fd.IsValid() ? fdopendir(fd.Get()) : nullptr;
+	DIR* directory = fdopendir(fd.Get());
 	if (directory == nullptr) {
 		part.last = true;
-		part.status = fd.IsValid() ? errno : EBADF;
+		part.status = errno;
 		return wire::Send(wire::kChannel, wire::EncodeEntries(part)) == wire::Outcome::Done;
 	}
 	fd.Release();
@@ -101,7 +100,8 @@ bool ListFolder(UniqueFd fd, bool followLinks)
 	errno = 0;
 	while (const dirent* found = readdir(directory)) {
 		const std::string name = found->d_name;
-		if (name != "." && name != "..") {
+		// A name longer than a leaf's bound is one that no open takes.
+		if (name != "." && name != ".." && name.size() <= wire::kMaxName) {
 			if (const EntryKind kind = KindOf(dirfd(directory), *found, followLinks); kind != EntryKind::Other)
 				part.entries.push_back({name, kind == EntryKind::Folder});
 		}
@@ -142,11 +142,8 @@ int main()
 		const auto open = got == wire::Outcome::Done ? wire::DecodeOpen(message) : std::nullopt;
 		if (!open)
 			return 1;
-		if (open->ask == wire::Ask::OpenFolder || open->ask == wire::Ask::ListFolder) {
-			const bool answered = open->ask == wire::Ask::OpenFolder
-				? OpenFolder(std::move(fd), open->path, open->followLinks)
-				: ListFolder(std::move(fd), open->followLinks);
-			if (!answered)
+		if (open->ask == wire::Ask::ListFolder) {
+			if (!ListFolder(fd, open->path, open->throughLink, open->followLinks))
 				return 0;
 			continue;
 		}

@@ -198,67 +198,55 @@ wire::Wait StallWait(std::chrono::milliseconds stall)
 
 }  // namespace
 
-OpenedFolder OpenFolderApart(int parent, const std::string& name, bool followLink,
-	std::chrono::milliseconds stall, std::string* reason)
-{
-	OpenedFolder folder;
-	if (folder.status = RefusedPath(name); folder.status != B_OK)
-		return folder;
-	std::string program;
-	Opener opener = ReadyOpener(&program, &folder.status, reason);
-	if (!opener.process)
-		return folder;
-	std::vector<uint8> message;
-	const wire::Open open{name, wire::Ask::OpenFolder, followLink};
-	wire::Outcome outcome
-		= wire::Send(opener.channel.Get(), wire::EncodeOpen(open), parent == AT_FDCWD ? -1 : parent, StallWait(stall));
-	if (outcome == wire::Outcome::Done)
-		outcome = wire::Receive(opener.channel.Get(), wire::Kind::Folder, &message, &folder.fd, StallWait(stall));
-	if (outcome != wire::Outcome::Done) {
-		folder.status = Unanswered(outcome, program, reason);
-		folder.fd.Reset();
-		return folder;
-	}
-	const auto opened = wire::DecodeFolderOpened(message);
-	if (!opened || (opened->status == B_OK) != folder.fd.IsValid()) {
-		folder.status = Unanswered(wire::Outcome::Malformed, program, reason);
-		folder.fd.Reset();
-		return folder;
-	}
-	folder.status = opened->status;
-	folder.device = static_cast<dev_t>(opened->device);
-	folder.inode = static_cast<ino_t>(opened->inode);
-	Keep(std::move(opener));
-	return folder;
-}
-
-status_t ListFolderApart(int folder, bool followLinks, std::chrono::milliseconds stall,
+status_t ListFolderApart(int parent, const std::string& name, bool throughLink, bool followLinks,
+	std::chrono::milliseconds stall, const std::function<bool(OpenedFolder&)>& opened,
 	const std::function<void(wire::FolderEntry&)>& take, std::string* reason)
 {
+	if (const status_t refused = RefusedPath(name); refused != B_OK)
+		return refused;
 	std::string program;
 	status_t status = B_OK;
 	Opener opener = ReadyOpener(&program, &status, reason);
 	if (!opener.process)
 		return status;
-	const wire::Open open{{}, wire::Ask::ListFolder, followLinks};
-	wire::Outcome outcome = wire::Send(opener.channel.Get(), wire::EncodeOpen(open), folder, StallWait(stall));
+	const wire::Open open{name, wire::Ask::ListFolder, throughLink, followLinks};
 	std::vector<uint8> message;
+	OpenedFolder folder;
+	wire::Outcome outcome
+		= wire::Send(opener.channel.Get(), wire::EncodeOpen(open), parent == AT_FDCWD ? -1 : parent, StallWait(stall));
+	if (outcome == wire::Outcome::Done)
+		outcome = wire::Receive(opener.channel.Get(), wire::Kind::Folder, &message, &folder.fd, StallWait(stall));
+	if (outcome != wire::Outcome::Done)
+		return Unanswered(outcome, program, reason);
+	const auto answer = wire::DecodeFolderOpened(message);
+	if (!answer || (answer->status == B_OK) != folder.fd.IsValid())
+		return Unanswered(wire::Outcome::Malformed, program, reason);
+	if (answer->status != B_OK) {
+		Keep(std::move(opener));
+		return answer->status;
+	}
+	folder.status = B_OK;
+	folder.device = static_cast<dev_t>(answer->device);
+	folder.inode = static_cast<ino_t>(answer->inode);
+	// A folder not wanted still has its listing come: it is let pass.
+	const bool wanted = opened(folder);
 	// Each part is waited for from the last: a long listing goes on while it makes progress.
-	while (outcome == wire::Outcome::Done) {
+	for (;;) {
 		outcome = wire::Receive(opener.channel.Get(), wire::Kind::Entries, &message, nullptr, StallWait(stall));
 		if (outcome != wire::Outcome::Done)
-			break;
+			return wanted ? Unanswered(outcome, program, reason) : B_OK;
 		auto part = wire::DecodeEntries(message);
 		if (!part)
-			return Unanswered(wire::Outcome::Malformed, program, reason);
-		for (wire::FolderEntry& entry : part->entries)
-			take(entry);
+			return wanted ? Unanswered(wire::Outcome::Malformed, program, reason) : B_OK;
+		for (wire::FolderEntry& entry : part->entries) {
+			if (wanted)
+				take(entry);
+		}
 		if (part->last) {
 			Keep(std::move(opener));
-			return part->status;
+			return wanted ? part->status : B_OK;
 		}
 	}
-	return Unanswered(outcome, program, reason);
 }
 
 OpenedFile OpenMediaFileApart(const std::string& path, const wire::Wait& wait, std::string* reason)

@@ -46,19 +46,17 @@ struct OpenedFolder {
 	ino_t inode = 0;
 };
 
-// A walk opens and lists its folders through the openers too: a stalled mount may hold
-// either. Each waits for the opener's next sign of progress no longer than `stall`
-// (kStatusTimedOut), and fails with kStatusStuck and kStatusNotInstalled as opens do.
-
-// `name` opened as a folder from the folder `parent` (AT_FDCWD: the working directory),
-// through a symbolic link in its place only when `followLink`.
-OpenedFolder OpenFolderApart(int parent, const std::string& name, bool followLink,
-	std::chrono::milliseconds stall, std::string* reason);
-
-// The regular files and folders in `folder`, part by part to `take` (a listing holds one part
-// at a time); symbolic links taken as what they lead to when `followLinks`, else left out.
-// B_OK, or why the listing stopped (after the entries taken).
-status_t ListFolderApart(int folder, bool followLinks, std::chrono::milliseconds stall,
+// `name` opened as a folder of a walk from the folder `parent` (AT_FDCWD: the working
+// directory), through a symbolic link in its place only when `throughLink`, and listed:
+// `opened` is handed the folder (its status the open's) and says whether to list it; its
+// regular files and folders then go part by part to `take` (the caller holds one part at a
+// time), symbolic links taken as what they lead to when `followLinks`, else left out.
+// Through an opener: a stalled mount may hold the open or the listing. It waits for the
+// opener's next sign of progress no longer than `stall` (kStatusTimedOut), and fails with
+// kStatusStuck and kStatusNotInstalled as opens do, with `*reason`. B_OK, or why the open
+// or the listing failed (after the entries taken).
+status_t ListFolderApart(int parent, const std::string& name, bool throughLink, bool followLinks,
+	std::chrono::milliseconds stall, const std::function<bool(OpenedFolder&)>& opened,
 	const std::function<void(wire::FolderEntry&)>& take, std::string* reason);
 
 // The opener that OpenMediaFileApart starts: vantora-opener beside the helper that the

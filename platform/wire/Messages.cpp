@@ -309,6 +309,7 @@ std::string EncodeOpen(const Open& open)
 	Writer out(Kind::Open);
 	out.PutText(open.path);
 	out.Put(open.ask);
+	out.PutFlag(open.throughLink);
 	out.PutFlag(open.followLinks);
 	return out.Finish();
 }
@@ -330,8 +331,9 @@ std::optional<Open> DecodeOpen(std::span<const uint8> message)
 	Open open;
 	open.path = in.GetText(kMaxPath);
 	open.ask = in.Get<Ask>();
+	open.throughLink = in.GetFlag();
 	open.followLinks = in.GetFlag();
-	if (!in.Ok() || !in.AtEnd() || open.ask > kLastAsk || open.path.empty() != (open.ask == Ask::ListFolder))
+	if (!in.Ok() || !in.AtEnd() || open.ask > kLastAsk || open.path.empty())
 		return std::nullopt;
 	return open;
 }

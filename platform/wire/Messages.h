@@ -6,13 +6,13 @@
 //   answer   helper to caller: every record of the report (MediaRecords)
 // and, between the caller and the opener (the process that opens dropped files for it):
 //   open     caller to opener: the path of a dropped file, and whether only to look at it;
-//            or, for a walk, a folder to open (its name, with the descriptor of the folder
-//            it is in attached, if any) or a folder to list (its descriptor attached)
+//            or, for a walk, a folder to open and list (its name, with the descriptor of
+//            the folder it is in attached, if any)
 //   opened   opener to caller: the open's status and the file's size, with the descriptor
 //            attached when it opened; for a look, EISDIR for a folder, ENOTDIR for anything
 //            else, or why it cannot be looked at
 //   folder   opener to caller: a folder's open status, device and inode, with its
-//            descriptor attached when it opened
+//            descriptor attached when it opened; the entries follow then
 //   entries  opener to caller: a part of a folder's listing (the regular files and folders
 //            in it), the last part with the listing's status
 // Each message is a header (magic, version, body length) and its body. The caller trusts
@@ -90,17 +90,16 @@ struct Opened {
 enum class Ask : uint8 {
 	Open,        // open the dropped file
 	Look,        // whether it is a folder, opening nothing
-	OpenFolder,  // open it as a folder, from the descriptor attached (none: as a path)
-	ListFolder,  // list the folder whose descriptor is attached; no path
+	ListFolder,  // open it as a folder of a walk, from the descriptor attached (none: as a
+	             // path), and list it
 };
 constexpr Ask kLastAsk = Ask::ListFolder;
 
 struct Open {
 	std::string path;
 	Ask ask = Ask::Open;
-	// OpenFolder: through a link in its place too; ListFolder: links in it taken as what
-	// they lead to, else left out.
-	bool followLinks = false;
+	bool throughLink = false;  // ListFolder: open the folder through a link in its place
+	bool followLinks = false;  // ListFolder: links in it taken as what they lead to, else left out
 };
 
 struct FolderOpened {
@@ -122,7 +121,7 @@ struct Entries {
 
 std::string EncodeOpen(const Open& open);
 std::string EncodeOpened(const Opened& opened);
-// A path of at most kMaxPath bytes with no NUL in it (empty exactly for ListFolder), or nothing.
+// A path of at most kMaxPath bytes with no NUL in it, or nothing.
 std::optional<Open> DecodeOpen(std::span<const uint8> message);
 std::string EncodeFolderOpened(const FolderOpened& folder);
 std::optional<FolderOpened> DecodeFolderOpened(std::span<const uint8> message);

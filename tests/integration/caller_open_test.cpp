@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -88,17 +87,19 @@ TEST(StalledMount, AWalkStartsNoOpenerWhileThreeListingsAreStuck)
 		GTEST_SKIP() << mount.WhyNot();
 	constexpr auto kStall = 300ms;
 	std::string why;
-	const OpenedFolder folder = OpenFolderApart(AT_FDCWD, mount.Path("stalled-list").string(), true, kStall, &why);
-	ASSERT_EQ(folder.status, B_OK) << why;
-	const auto none = [](wire::FolderEntry&) { ADD_FAILURE() << "an entry of a listing that never comes"; };
+	const std::string folder = mount.Path("stalled-list").string();
+	const auto list = [&] {
+		return ListFolderApart(AT_FDCWD, folder, true, false, kStall, [](OpenedFolder&) { return true; },
+			[](wire::FolderEntry&) { ADD_FAILURE() << "an entry of a listing that never comes"; }, &why);
+	};
 	for (int i = 0; i < kMostStuckOpeners; ++i) {
 		const auto started = Clock::now();
-		EXPECT_EQ(ListFolderApart(folder.fd.Get(), false, kStall, none, &why), kStatusTimedOut);
+		EXPECT_EQ(list(), kStatusTimedOut);
 		EXPECT_LT(Clock::now() - started, kStall + 1s);
 	}
 	// Counted as stuck a second after the kill.
 	std::this_thread::sleep_for(1200ms);
-	EXPECT_EQ(ListFolderApart(folder.fd.Get(), false, kStall, none, &why), kStatusStuck);
+	EXPECT_EQ(list(), kStatusStuck);
 	EXPECT_EQ(why, "the opening of an earlier file is still stuck in the system");
 }
 

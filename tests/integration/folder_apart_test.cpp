@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "media/FileOpener.h"
 #include "media/IsolatedReader.h"
@@ -34,23 +35,24 @@ protected:
 	std::map<std::string, bool> Listed(const fs::path& folder, bool followLinks, status_t* status)
 	{
 		std::string why;
-		const OpenedFolder opened = OpenFolderApart(AT_FDCWD, folder.string(), true, kAnswerDeadline, &why);
-		EXPECT_EQ(opened.status, B_OK) << why;
 		std::map<std::string, bool> listed;
-		*status = ListFolderApart(opened.fd.Get(), followLinks, kAnswerDeadline,
+		*status = ListFolderApart(AT_FDCWD, folder.string(), true, followLinks, kAnswerDeadline,
+			[](OpenedFolder& opened) { return opened.fd.IsValid(); },
 			[&](wire::FolderEntry& entry) {
 				EXPECT_TRUE(listed.emplace(entry.name, entry.folder).second) << entry.name << " twice";
 			},
 			&why);
+		EXPECT_TRUE(why.empty()) << why;
 		return listed;
 	}
 
 	fs::path fDir;
 };
 
-TEST_F(FolderApart, OpensAFolderThroughALinkOnlyWhenAsked)
+TEST_F(FolderApart, OpensAFolderThroughALinkOnlyWhenAskedAndListsOnlyWhatIsWanted)
 {
 	fs::create_directory(fDir / "real");
+	std::ofstream(fDir / "real/a.wav");
 	fs::create_directory_symlink("real", fDir / "link");
 	std::ofstream(fDir / "file");
 	struct stat real {};
@@ -59,29 +61,44 @@ TEST_F(FolderApart, OpensAFolderThroughALinkOnlyWhenAsked)
 	ASSERT_TRUE(parent.IsValid());
 	struct Case {
 		const char* name;
-		bool followLink;
+		bool throughLink;
+		bool wanted;
 		status_t status;
 	};
 	const Case cases[] = {
-		{"real", false, B_OK},
-		{"link", true, B_OK},
-		{"link", false, ENOTDIR},
-		{"file", true, ENOTDIR},
-		{"gone", true, ENOENT},
+		{"real", false, true, B_OK},
+		{"link", true, true, B_OK},
+		{"real", false, false, B_OK},
+		{"link", false, true, ENOTDIR},
+		{"file", true, true, ENOTDIR},
+		{"gone", true, true, ENOENT},
 	};
 	for (const Case& folder : cases) {
+		SCOPED_TRACE(std::string(folder.name) + (folder.throughLink ? ", through a link" : "")
+			+ (folder.wanted ? "" : ", not wanted"));
 		std::string why;
-		const OpenedFolder opened = OpenFolderApart(parent.Get(), folder.name, folder.followLink, kAnswerDeadline, &why);
-		EXPECT_EQ(opened.status, folder.status) << folder.name << ", " << folder.followLink << ": " << why;
-		EXPECT_EQ(opened.fd.IsValid(), folder.status == B_OK) << folder.name;
-		if (opened.status != B_OK)
-			continue;
-		EXPECT_EQ(opened.device, real.st_dev);
-		EXPECT_EQ(opened.inode, real.st_ino);
-		struct stat info {};
-		ASSERT_EQ(fstat(opened.fd.Get(), &info), 0);
-		EXPECT_EQ(info.st_ino, real.st_ino) << "the descriptor handed back is the folder's";
+		bool opened = false;
+		std::vector<std::string> taken;
+		const status_t status = ListFolderApart(parent.Get(), folder.name, folder.throughLink, false, kAnswerDeadline,
+			[&](OpenedFolder& found) {
+				opened = true;
+				EXPECT_EQ(found.device, real.st_dev);
+				EXPECT_EQ(found.inode, real.st_ino);
+				struct stat info {};
+				EXPECT_EQ(fstat(found.fd.Get(), &info), 0);
+				EXPECT_EQ(info.st_ino, real.st_ino) << "the descriptor handed over is the folder's";
+				return folder.wanted;
+			},
+			[&](wire::FolderEntry& entry) { taken.push_back(entry.name); }, &why);
+		EXPECT_EQ(status, folder.status) << why;
+		EXPECT_EQ(opened, folder.status == B_OK);
+		EXPECT_EQ(taken, folder.wanted && folder.status == B_OK ? std::vector<std::string>{"a.wav"}
+																 : std::vector<std::string>{});
 	}
+	// The opener that let a listing pass is ready for the next.
+	status_t status = B_NO_INIT;
+	EXPECT_EQ(Listed(fDir / "real", false, &status), (std::map<std::string, bool>{{"a.wav", false}}));
+	EXPECT_EQ(status, B_OK);
 }
 
 TEST_F(FolderApart, ListsOnlyFilesAndFoldersAndLinksOnlyWhenFollowed)

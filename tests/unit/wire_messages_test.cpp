@@ -6,6 +6,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/MediaRecords.h"
@@ -219,23 +220,24 @@ TEST(RequestName, IsTheLeafOfThePathWithinItsBound)
 TEST(OpenMessage, CarriesAPathWithinItsBoundAndWhatToDoWithIt)
 {
 	const std::string path = "/music/a b/song.flac";
-	for (const wire::Ask ask : {wire::Ask::Open, wire::Ask::Look, wire::Ask::OpenFolder}) {
-		for (const bool followLinks : {false, true}) {
-			const auto decoded = wire::DecodeOpen(Bytes(wire::EncodeOpen({path, ask, followLinks})));
+	for (const wire::Ask ask : {wire::Ask::Open, wire::Ask::Look, wire::Ask::ListFolder}) {
+		for (const auto& [throughLink, followLinks] : {std::pair{false, false}, {true, false}, {false, true}}) {
+			const auto decoded = wire::DecodeOpen(Bytes(wire::EncodeOpen({path, ask, throughLink, followLinks})));
 			ASSERT_TRUE(decoded.has_value());
 			EXPECT_EQ(decoded->path, path);
 			EXPECT_EQ(decoded->ask, ask);
+			EXPECT_EQ(decoded->throughLink, throughLink);
 			EXPECT_EQ(decoded->followLinks, followLinks);
 		}
 	}
 	EXPECT_TRUE(wire::DecodeOpen(Bytes(wire::EncodeOpen({std::string(wire::kMaxPath, 'p')}))).has_value());
 	for (const std::string& refused : {std::string(), std::string(wire::kMaxPath + 1, 'p'), std::string("a\0b", 3)})
 		EXPECT_FALSE(wire::DecodeOpen(Bytes(wire::EncodeOpen({refused}))).has_value()) << refused.size();
-	// A listing has its folder's descriptor, and no path.
-	EXPECT_TRUE(wire::DecodeOpen(Bytes(wire::EncodeOpen({{}, wire::Ask::ListFolder, true}))).has_value());
-	EXPECT_FALSE(wire::DecodeOpen(Bytes(wire::EncodeOpen({path, wire::Ask::ListFolder}))).has_value());
 	std::string unknown = wire::EncodeOpen({path, wire::Ask::Look});
-	unknown[unknown.size() - 2] = static_cast<char>(wire::kLastAsk) + 1;
+	unknown[unknown.size() - 3] = static_cast<char>(static_cast<int>(wire::kLastAsk) + 1);
+	EXPECT_FALSE(wire::DecodeOpen(Bytes(unknown)).has_value());
+	unknown = wire::EncodeOpen({path, wire::Ask::ListFolder});
+	unknown.back() = 2;
 	EXPECT_FALSE(wire::DecodeOpen(Bytes(unknown)).has_value());
 	// Not to be taken for another kind.
 	EXPECT_FALSE(wire::DecodeOpen(Bytes(wire::EncodeRequest({"song.flac", 1}))).has_value());

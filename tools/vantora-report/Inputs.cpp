@@ -125,27 +125,32 @@ std::optional<Input> Inputs::EnterFolder(int parent, const std::string& name, co
 	// link put in its place since, unless links are followed. The opener opens and lists
 	// it: a stalled mount holds the opener then, never this process.
 	const bool inWalk = parent != AT_FDCWD;
+	std::optional<Folder> folder;
+	std::optional<Input> loop;
 	std::string why;
-	OpenedFolder opened = OpenFolderApart(parent, name, !inWalk || fFollowLinks, kFolderStall, &why);
-	if (opened.status != B_OK)
-		return Unreadable(path, "folder", opened.status, why);
-	for (const Folder& outer : fFolders) {
-		if (outer.device == opened.device && outer.inode == opened.inode)
-			return Problem(path, "leads back to a folder being walked; not walked again", false);
-	}
-
-	Folder folder{std::move(opened.fd), path, opened.device, opened.inode, {}, 0};
-	const status_t listed = ListFolderApart(folder.fd.Get(), fFollowLinks, kFolderStall,
+	const status_t status = ListFolderApart(parent, name, !inWalk || fFollowLinks, fFollowLinks, kFolderStall,
+		[&](OpenedFolder& opened) {
+			for (const Folder& outer : fFolders) {
+				if (outer.device == opened.device && outer.inode == opened.inode) {
+					loop = Problem(path, "leads back to a folder being walked; not walked again", false);
+					return false;
+				}
+			}
+			folder.emplace(Folder{std::move(opened.fd), path, opened.device, opened.inode, {}, 0});
+			return true;
+		},
 		[&folder](wire::FolderEntry& entry) {
-			folder.entries.push_back({entry.folder ? entry.name + "/" : std::move(entry.name), entry.folder});
+			folder->entries.push_back({entry.folder ? entry.name + "/" : std::move(entry.name), entry.folder});
 		},
 		&why);
-	if (listed != B_OK)
-		return Unreadable(path, "folder", listed, why);
+	if (loop)
+		return loop;
+	if (status != B_OK)
+		return Unreadable(path, "folder", status, why);
 	// std::string compares bytes as unsigned values: byte order of the whole paths.
-	std::sort(folder.entries.begin(), folder.entries.end(),
+	std::sort(folder->entries.begin(), folder->entries.end(),
 		[](const Entry& a, const Entry& b) { return a.key < b.key; });
-	fFolders.push_back(std::move(folder));
+	fFolders.push_back(std::move(*folder));
 	return std::nullopt;
 }
 
