@@ -3,8 +3,9 @@
 // opened as the media kit opens a dropped file (media/FileOpening.h) and its descriptor, or,
 // asked only to look, with whether the path names a folder; for a walk, it opens and lists
 // its folders. An open, a path lookup or a listing that a stalled network or FUSE mount
-// holds then holds this process alone: the program gives up on it at its report's deadline, kills it, and ends whenever
-// it likes. It ends when the program closes the channel, or goes. Not for running by hand.
+// holds then holds this process alone: the program gives up on it at its report's
+// deadline, kills it, and ends whenever it likes. It ends when the program closes the
+// channel, or goes. Not for running by hand.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>

@@ -2,6 +2,7 @@
 // answers a lookup, the report gives up at its deadline with "Timer expired", as for a slow
 // parse, and the program ends as ever, the open left to a child that the kernel holds. With
 // every thread of the mount's server busy, each file of a batch waits no longer than that.
+// A walk's folder whose listing never comes is given up the same way.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

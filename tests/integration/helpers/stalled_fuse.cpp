@@ -3,8 +3,8 @@
 // "stalled-lookup" hangs the lookup of that name; "stalled-read.wav" is a 1 MB file whose
 // reads hang; "stalled-list" is a folder whose listing hangs, "stalled-entries" one whose
 // listing gives an entry without its kind, whose lookup hangs. Nothing else is in it. It
-// runs until it is killed; its requests then fail,
-// and whatever waited on them goes on. For the tests of the programs' own deadlines.
+// runs until it is killed; its requests then fail, and whatever waited on them goes on.
+// For the tests of the programs' own deadlines.
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 #include <sys/stat.h>
