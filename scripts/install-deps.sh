@@ -26,8 +26,9 @@ test_packages=(
   xvfb xauth xdotool xclip x11-utils openbox imagemagick python3
   dpkg-dev desktop-file-utils appstream librsvg2-bin man-db groff-base
   strace perl libicu-dev mkvtoolnix
-  # Fixtures that ffmpeg does not write: WavPack's own encoder, an Ogg Skeleton.
-  wavpack oggz-tools
+  # Fixtures that ffmpeg does not write: WavPack's own encoder, an Ogg Skeleton, HEVC
+  # coded as fields.
+  wavpack oggz-tools x265
   # The JSON output's schema, checked by a real validator.
   python3-jsonschema
   # A FUSE file system that never answers, for the tests of the programs' own deadlines.

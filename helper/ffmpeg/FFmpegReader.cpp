@@ -65,8 +65,8 @@ std::optional<std::string> CopyrightOf(const AVFormatContext& format)
 class FFmpegTrack : public TrackReader {
 public:
 	FFmpegTrack(AVFormatContext& format, AVStream& stream, const FileExtent& extent,
-		const std::optional<CountedLength>& counted)
-		: fFormat(format), fStream(stream), fLength(MeasureTrack(format, stream, extent, counted))
+		const std::optional<CountedLength>& counted, bool fieldCoded)
+		: fFormat(format), fStream(stream), fLength(MeasureTrack(format, stream, extent, counted, fieldCoded))
 	{
 	}
 
@@ -173,7 +173,7 @@ public:
 		AVStream& stream = *fTracks[static_cast<size_t>(index)];
 		return std::make_unique<FFmpegTrack>(*fInput->Format(), stream,
 			fInput->Extent(),
-			fScan.lengths[static_cast<size_t>(stream.index)]);
+			fScan.lengths[static_cast<size_t>(stream.index)], fScan.fieldCoded[static_cast<size_t>(stream.index)]);
 	}
 
 	status_t ReleaseAllTracks() override { return B_OK; }

@@ -34,6 +34,54 @@ constexpr AVCodecID kProgressiveCodecs[] = {
 // Packets read for the scan type alone, once nothing is counted.
 constexpr int kScanOnlyPackets = 256;
 
+// Codecs whose pictures may each be one field of a frame, their parsers telling which.
+// FFmpeg's MPEG-2 parser tells no picture structure: it joins the two field pictures of a
+// frame into one packet instead, so MPEG-2's packets are frames.
+constexpr AVCodecID kFieldPictureCodecs[] = {AV_CODEC_ID_H264, AV_CODEC_ID_HEVC};
+
+bool IsField(AVPictureStructure structure)
+{
+	return structure == AV_PICTURE_STRUCTURE_TOP_FIELD || structure == AV_PICTURE_STRUCTURE_BOTTOM_FIELD;
+}
+
+// The picture structure of each packet of one stream, from a parser of its own that takes
+// each packet as one whole picture. The stream's configuration (MP4's and Matroska's codec
+// data) tells it how the packets hold their units.
+class FieldParser {
+public:
+	explicit FieldParser(const AVStream& stream)
+	{
+		fParser.reset(av_parser_init(stream.codecpar->codec_id));
+		fCodec.reset(avcodec_alloc_context3(nullptr));
+		if (!fParser || !fCodec || avcodec_parameters_to_context(fCodec.get(), stream.codecpar) < 0) {
+			fParser.reset();
+			return;
+		}
+		fParser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+	}
+
+	bool Works() const { return fParser != nullptr; }
+
+	AVPictureStructure Parse(const AVPacket& packet)
+	{
+		if (!fParser || packet.size <= 0)
+			return AV_PICTURE_STRUCTURE_UNKNOWN;
+		uint8_t* picture = nullptr;
+		int size = 0;
+		av_parser_parse2(fParser.get(), fCodec.get(), &picture, &size, packet.data, packet.size,
+			packet.pts, packet.dts, packet.pos);
+		return size > 0 ? static_cast<AVPictureStructure>(fParser->picture_structure)
+						: AV_PICTURE_STRUCTURE_UNKNOWN;
+	}
+
+private:
+	struct ParserCloser {
+		void operator()(AVCodecParserContext* parser) const { av_parser_close(parser); }
+	};
+	std::unique_ptr<AVCodecParserContext, ParserCloser> fParser;
+	CodecContextPtr fCodec;
+};
+
 // Audio and video tracks only: what the container tells of their lengths decides.
 bool IsCounted(const AVFormatContext& format, const AVStream& stream, const FileExtent& extent)
 {
@@ -83,6 +131,12 @@ struct Tally {
 	// Video: packets the parser called field pictures, and which field the first was.
 	int64 fields = 0;
 	AVPictureStructure firstField = AV_PICTURE_STRUCTURE_UNKNOWN;
+	std::unique_ptr<FieldParser> parser;
+	// Until the first picture is parsed: whether it is a field is not known yet.
+	bool watching = false;
+	int watched = 0;  // packets parsed while watching
+	// Counted only should the first picture be a field: the container states a length.
+	bool provisional = false;
 
 	// A field-coded stream stores a frame as two field pictures, each a packet of its own.
 	int64 Frames() const { return packets - fields + (fields + 1) / 2; }
@@ -131,7 +185,7 @@ std::optional<int64> VorbisSamplesIn(Tally& tally, const AVPacket& packet)
 	return tally.packets == 1 ? 0 : samples;
 }
 
-void Count(Tally& tally, const AVStream& stream, const AVPacket& packet)
+void Count(Tally& tally, const AVStream& stream, const AVPacket& packet, AVPictureStructure structure)
 {
 	++tally.packets;
 	if (stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
@@ -140,13 +194,8 @@ void Count(Tally& tally, const AVStream& stream, const AVPacket& packet)
 		tally.samples += std::max<int64>(0, samples.value_or(0) - SkippedIn(packet));
 		return;
 	}
-	// The demuxer's parser has just read this packet's picture header.
-	if (const AVCodecParserContext* parser = av_stream_get_parser(&stream); parser != nullptr
-		&& (parser->picture_structure == AV_PICTURE_STRUCTURE_TOP_FIELD
-			|| parser->picture_structure == AV_PICTURE_STRUCTURE_BOTTOM_FIELD)) {
-		if (tally.fields++ == 0)
-			tally.firstField = parser->picture_structure;
-	}
+	if (IsField(structure) && tally.fields++ == 0)
+		tally.firstField = structure;
 	tally.decoding.Add(packet.dts);
 	tally.presentation.Add(packet.pts);
 	if (packet.duration > 0) {
@@ -239,6 +288,42 @@ private:
 	bool fDone = false;
 };
 
+// Whether the stream's first picture is a field, once `structure`, the picture structure of
+// its latest packet, tells it: a stream whose pictures are frames is parsed no further, nor
+// counted where the container states its length.
+void Watch(Tally& tally, AVPictureStructure structure, int& watching, int& counted)
+{
+	const bool decided = structure != AV_PICTURE_STRUCTURE_UNKNOWN;
+	if (!decided && ++tally.watched < PacketScan::kScanPackets)
+		return;
+	tally.watching = false;
+	--watching;
+	if (IsField(structure))
+		return;
+	if (tally.provisional) {
+		tally.provisional = tally.counting = false;
+		--counted;
+	}
+	if (!tally.counting)
+		tally.parser.reset();
+}
+
+// A field-coded stream's frames: two field pictures each.
+void TakeFieldCoding(AVStream& stream, std::optional<CountedLength>& length)
+{
+	AVCodecParameters& codec = *stream.codecpar;
+	if (length && length->frameRate.num > 0) {
+		stream.avg_frame_rate = length->frameRate;
+		length->rateCounted = true;
+	} else if (const AVRational pictures = StatedFrameRate(stream); pictures.num > 0) {
+		// A stated rate is the pictures' rate: the fields'.
+		stream.avg_frame_rate = av_mul_q(pictures, AVRational{1, 2});
+	}
+	// An HEVC picture's size is its own, a field's; H.264's and MPEG-2's state the frame's.
+	if (codec.codec_id == AV_CODEC_ID_HEVC && codec.height > 0 && codec.height <= INT32_MAX / 2)
+		codec.height *= 2;
+}
+
 }  // namespace
 
 PacketScan ScanPackets(MediaInput& input)
@@ -249,30 +334,50 @@ PacketScan ScanPackets(MediaInput& input)
 	const unsigned streams = format.nb_streams;
 	PacketScan scan;
 	scan.lengths.resize(streams);
+	scan.fieldCoded.resize(streams);
 	std::vector<Tally> tallies(streams);
 	std::vector<std::unique_ptr<ScanDecoder>> decoders(streams);
-	bool counting = false;
+	const bool inBudget = fileSize <= PacketScan::kCountBytes;
+	int counted = 0;
 	int scanning = 0;
+	int watching = 0;
 	for (unsigned i = 0; i < streams; ++i) {
 		AVStream& stream = *format.streams[i];
-		if (fileSize <= PacketScan::kCountBytes && IsCounted(format, stream, extent)) {
-			counting = tallies[i].counting = true;
-			const AVCodecParameters& codec = *stream.codecpar;
+		Tally& tally = tallies[i];
+		const AVCodecParameters& codec = *stream.codecpar;
+		if (inBudget && IsCounted(format, stream, extent)) {
+			tally.counting = true;
+			++counted;
 			if (codec.codec_id == AV_CODEC_ID_VORBIS) {
-				tallies[i].vorbis.reset(av_vorbis_parse_init(codec.extradata, codec.extradata_size));
-				tallies[i].exact = tallies[i].vorbis != nullptr;
+				tally.vorbis.reset(av_vorbis_parse_init(codec.extradata, codec.extradata_size));
+				tally.exact = tally.vorbis != nullptr;
+			}
+		}
+		if (IsTrack(stream) && codec.codec_type == AVMEDIA_TYPE_VIDEO
+			&& IsListed(kFieldPictureCodecs, codec.codec_id)) {
+			tally.parser = std::make_unique<FieldParser>(stream);
+			if (!tally.parser->Works()) {
+				tally.parser.reset();
+			} else {
+				tally.watching = true;
+				++watching;
+				if (!tally.counting && inBudget) {
+					tally.counting = tally.provisional = true;
+					++counted;
+				}
 			}
 		}
 		if (!NeedsScanType(stream))
 			continue;
-		if (IsListed(kProgressiveCodecs, stream.codecpar->codec_id)) {
+		if (IsListed(kProgressiveCodecs, codec.codec_id)) {
 			stream.codecpar->field_order = AV_FIELD_PROGRESSIVE;
 		} else {
 			decoders[i] = std::make_unique<ScanDecoder>(stream);
 			scanning += decoders[i]->Done() ? 0 : 1;
 		}
 	}
-	if (!counting && scanning == 0)
+	bool counting = counted > 0;
+	if (!counting && scanning == 0 && watching == 0)
 		return scan;
 
 	PacketPtr packet(av_packet_alloc());
@@ -281,7 +386,7 @@ PacketScan ScanPackets(MediaInput& input)
 	const Clock::time_point stop = Clock::now() + PacketScan::kCountTime;
 	bool ended = false;
 	int scanOnly = 0;
-	while (counting || scanning > 0) {
+	while (counting || scanning > 0 || watching > 0) {
 		if (counting && Clock::now() > stop)
 			counting = false;  // past the budget: the estimates stand
 		if (!counting && ++scanOnly > kScanOnlyPackets)
@@ -293,8 +398,16 @@ PacketScan ScanPackets(MediaInput& input)
 		}
 		const unsigned index = static_cast<unsigned>(packet->stream_index);
 		if (index < streams) {
-			if (counting && tallies[index].counting)
-				Count(tallies[index], *format.streams[index], *packet);
+			Tally& tally = tallies[index];
+			const AVPictureStructure structure = tally.parser && (tally.watching || (counting && tally.counting))
+				? tally.parser->Parse(*packet) : AV_PICTURE_STRUCTURE_UNKNOWN;
+			if (tally.watching) {
+				Watch(tally, structure, watching, counted);
+				scan.fieldCoded[index] = IsField(structure);
+				counting = counting && counted > 0;
+			}
+			if (counting && tally.counting)
+				Count(tally, *format.streams[index], *packet, structure);
 			if (decoders[index] && !decoders[index]->Done()) {
 				decoders[index]->Feed(packet.get());
 				scanning -= decoders[index]->Done() ? 1 : 0;
@@ -312,11 +425,15 @@ PacketScan ScanPackets(MediaInput& input)
 		if (tallies[i].fields > 0 && (codec.field_order == AV_FIELD_UNKNOWN || codec.field_order == AV_FIELD_PROGRESSIVE))
 			codec.field_order = tallies[i].firstField == AV_PICTURE_STRUCTURE_TOP_FIELD ? AV_FIELD_TT : AV_FIELD_BB;
 	}
-	if (!counting || !ended || input.ReadFailed())
-		return scan;
+	const bool whole = counting && ended && !input.ReadFailed();
 	for (unsigned i = 0; i < streams; ++i) {
 		AVStream& stream = *format.streams[i];
-		scan.lengths[i] = LengthOf(tallies[i], stream);
+		if (whole)
+			scan.lengths[i] = LengthOf(tallies[i], stream);
+		if (scan.fieldCoded[i]) {
+			TakeFieldCoding(stream, scan.lengths[i]);
+			continue;
+		}
 		if (!scan.lengths[i] || stream.codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
 			continue;
 		// Where the file states no rate of its own, or only the metadata's claim (FLV), the

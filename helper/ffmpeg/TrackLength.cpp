@@ -244,32 +244,40 @@ E VideoDurationExactness(DurationSource source, bigtime_t duration)
 	return duration > 0 ? FactsOf(source).exactness : E::Unknown;
 }
 
+// `fieldCoded`: a stated count is of field pictures, and the rate (ScanPackets halved it)
+// follows from the first pictures only.
 std::optional<TrackLength> VideoLengthFrom(Source source, const Container& container,
-	const AVFormatContext& format, const AVStream& stream)
+	const AVFormatContext& format, const AVStream& stream, bool fieldCoded = false)
 {
 	const bigtime_t duration = DurationOf(format, stream);
 	const AVRational rate = StatedFrameRate(stream);
-	const E rateExactness = rate.num > 0 ? E::Exact : E::Unknown;
+	const E rateExactness = rate.num > 0 ? (fieldCoded ? E::Estimated : E::Exact) : E::Unknown;
 	const E durationExactness = VideoDurationExactness(container.videoDuration, duration);
+	const auto stated = [&](int64 pictures) {
+		if (fieldCoded)
+			return TrackLength{(pictures + 1) / 2, duration, {E::Estimated, durationExactness, rateExactness}};
+		return TrackLength{pictures, duration, {E::Exact, durationExactness, rateExactness}};
+	};
 	switch (source) {
 		case Source::HeaderFrames:
 		case Source::SampleTables:
 			if (stream.nb_frames > 0)
-				return TrackLength{stream.nb_frames, duration, {E::Exact, durationExactness, rateExactness}};
+				return stated(stream.nb_frames);
 			return std::nullopt;
 		case Source::FrameCountTag:
 			if (const int64 counted = FrameCountTag(stream); counted > 0)
-				return TrackLength{counted, duration, {E::Exact, durationExactness, rateExactness}};
+				return stated(counted);
 			return std::nullopt;
 		case Source::LastPage:
 			if (rate.num > 0 && duration > 0 && HasStatedDuration(format, stream))
-				return TrackLength{FramesIn(duration, rate), duration, {E::Exact, durationExactness, E::Exact}};
+				return TrackLength{FramesIn(duration, rate), duration,
+					{fieldCoded ? E::Estimated : E::Exact, durationExactness, rateExactness}};
 			return std::nullopt;
 		case Source::Duration:
 			if (rate.num <= 0)
 				return TrackLength{0, duration, {E::Unknown, durationExactness, E::Unknown}};
 			return TrackLength{FramesIn(duration, rate), duration,
-				{Estimate(duration), durationExactness, E::Exact}};
+				{Estimate(duration), durationExactness, rateExactness}};
 		default:
 			break;
 	}
@@ -290,7 +298,7 @@ const Ways* WaysOf(const Container& container, const AVStream& stream)
 
 // The length from the first of the container's ways that the file answers without a count.
 std::optional<TrackLength> UncountedLength(const AVFormatContext& format, const AVStream& stream,
-	const FileExtent& extent)
+	const FileExtent& extent, bool fieldCoded)
 {
 	const Container& container = ContainerFor(format.iformat->name);
 	const Ways* ways = WaysOf(container, stream);
@@ -303,7 +311,7 @@ std::optional<TrackLength> UncountedLength(const AVFormatContext& format, const 
 		if (way.source == Source::Packets)
 			continue;
 		const auto length = audio ? AudioLengthFrom(way.source, format, stream, extent)
-			: VideoLengthFrom(way.source, container, format, stream);
+			: VideoLengthFrom(way.source, container, format, stream, fieldCoded);
 		if (length)
 			return length;
 	}
@@ -354,7 +362,7 @@ bool NeedsCount(const AVFormatContext& format, const AVStream& stream, const Fil
 }
 
 TrackLength MeasureTrack(const AVFormatContext& format, const AVStream& stream,
-	const FileExtent& extent, const std::optional<CountedLength>& counted)
+	const FileExtent& extent, const std::optional<CountedLength>& counted, bool fieldCoded)
 {
 	const AVCodecParameters& codec = *stream.codecpar;
 	const Container& container = ContainerFor(format.iformat->name);
@@ -364,6 +372,13 @@ TrackLength MeasureTrack(const AVFormatContext& format, const AVStream& stream,
 			return {counted->frames, counted->duration, {E::Counted, E::Counted, E::Exact}};
 		const AVRational rate = StatedFrameRate(stream);
 		const E rateExactness = counted->rateCounted ? E::Counted : rate.num > 0 ? E::Exact : E::Unknown;
+		// Field pairs counted where the container states a length: its duration, where exact,
+		// stands (the time is the same whether pictures are fields or frames).
+		if (fieldCoded && counted->frames > 0) {
+			const auto stated = UncountedLength(format, stream, extent, false);
+			if (stated && stated->exactness.duration == E::Exact && stated->duration > 0)
+				return {counted->frames, stated->duration, {E::Counted, E::Exact, rateExactness}};
+		}
 		if (counted->duration > 0 || counted->frames <= 0)
 			return {counted->frames, counted->duration, {E::Counted, E::Counted, rateExactness}};
 		// Frames without timing of their own (a single one, or no timestamps): the track's
@@ -392,9 +407,9 @@ TrackLength MeasureTrack(const AVFormatContext& format, const AVStream& stream,
 		}
 	}
 	const bool audio = codec.codec_type == AVMEDIA_TYPE_AUDIO;
-	TrackLength length = UncountedLength(format, stream, extent)
+	TrackLength length = UncountedLength(format, stream, extent, fieldCoded && !audio)
 		.value_or(*(audio ? AudioLengthFrom(Source::Duration, format, stream, extent)
-			: VideoLengthFrom(Source::Duration, container, format, stream)));
+			: VideoLengthFrom(Source::Duration, container, format, stream, fieldCoded)));
 	// A track with a frame count and a rate has a duration: where the container's is missing,
 	// or is by its design the frames over the rate.
 	const AVRational rate = StatedFrameRate(stream);

@@ -28,9 +28,11 @@ struct TrackLength {
 bool NeedsCount(const AVFormatContext& format, const AVStream& stream, const FileExtent& extent);
 
 // `counted` is what ScanPackets counted for the stream, if anything: it stands over the
-// container's estimates.
+// container's estimates. `fieldCoded`: ScanPackets found the stream's first picture a field,
+// so a count of pictures the container states is one of fields, two to a frame. Where the
+// pairs were not counted, half that count is an estimate: the first pictures alone told.
 TrackLength MeasureTrack(const AVFormatContext& format, const AVStream& stream,
-	const FileExtent& extent, const std::optional<CountedLength>& counted);
+	const FileExtent& extent, const std::optional<CountedLength>& counted, bool fieldCoded = false);
 
 // Whether `samples`, what av_get_audio_frame_duration2 made of a packet's size, is the
 // packet's exact count: for PCM and ADPCM (fixed bytes per sample or per block) and for

@@ -13,6 +13,9 @@
 #include "media/MediaReader.h"
 #include "ffmpeg/Containers.h"
 #include "ffmpeg/FFmpegReader.h"
+#include "ffmpeg/MediaInput.h"
+#include "ffmpeg/TrackLength.h"
+#include "media/FileOpening.h"
 #include "media_support.h"
 
 namespace {
@@ -89,9 +92,22 @@ const ExactnessTruth kTruths[] = {
 		"the header's sample count"},
 	{"mod-protracker-1s.mod", "libopenmpt", 0, {E::Estimated, E::Estimated, E::Exact},
 		"the song's play time at the rate libopenmpt renders at"},
+	// Field pictures: the pairs counted in every container, over a stated count of pictures.
+	{"mp4-hevc-fields-64x48-25-tff.mp4", "mov,mp4,m4a,3gp,3g2,mj2", 0,
+		{E::Counted, E::Exact, E::Counted}, "field pairs counted; the track header's duration"},
+	{"mkv-hevc-fields-64x48-25-tff.mkv", "matroska,webm", 0, {E::Counted, E::Counted, E::Counted},
+		"field pairs counted, not the tag's pictures"},
+	{"ts-hevc-fields-64x48-25-tff.ts", "mpegts", 0, {E::Counted, E::Counted, E::Counted},
+		"field pairs counted"},
 };
 
 class ExactnessTest : public ::testing::TestWithParam<ExactnessTruth> {};
+
+// Made of field pictures, as the fixture's name says.
+bool IsFieldCoded(const char* file)
+{
+	return std::string(file).find("-fields-") != std::string::npos;
+}
 
 TEST_P(ExactnessTest, MarksSayHowEachValueWasObtained)
 {
@@ -124,7 +140,10 @@ TEST_P(ExactnessTest, LengthMarkIsOneTheTableAllows)
 	ASSERT_EQ(reader->OpenTrack(truth.track)->EncodedFormat(&encoded), B_OK);
 	const bool audio = encoded.type == B_MEDIA_RAW_AUDIO || encoded.type == B_MEDIA_ENCODED_AUDIO;
 	const Container& row = ContainerFor(truth.demuxer);
-	std::set<E> allowed;
+	// Field pictures are counted in pairs in every row: a stated count is one of fields.
+	std::set<E> allowed = {E::Counted};
+	if (!IsFieldCoded(truth.file))
+		allowed.clear();
 	for (const Way& way : audio ? row.audio : row.video) {
 		if (way.source != Source::None)
 			allowed.insert(FactsOf(way.source).exactness);
@@ -143,6 +162,29 @@ std::string TruthName(const ::testing::TestParamInfo<ExactnessTruth>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ExactnessTest, ::testing::ValuesIn(kTruths), TruthName);
+
+// Past the counting budget, a stated count of field pictures halved is only an estimate: the
+// first pictures alone told that they are fields. The duration is the header's, as exact.
+TEST(FieldPictures, StatedCountHalvedIsAnEstimate)
+{
+	const char* name = "mp4-hevc-fields-64x48-25-tff.mp4";
+	OpenedFile file = OpenMediaFile(Fixture(name));
+	status_t status = B_ERROR;
+	const auto input = MediaInput::Open(std::move(file.fd), file.size, name, &status);
+	ASSERT_EQ(status, B_OK);
+	const AVFormatContext& format = *input->Format();
+	ASSERT_GE(format.nb_streams, 1u);
+	const AVStream& stream = *format.streams[0];
+	const FileExtent extent = input->Extent();
+	const TrackLength pictures = MeasureTrack(format, stream, extent, std::nullopt, false);
+	EXPECT_EQ(pictures.frames, 16);
+	EXPECT_EQ(pictures.exactness.length, E::Exact);
+	const TrackLength frames = MeasureTrack(format, stream, extent, std::nullopt, true);
+	EXPECT_EQ(frames.frames, 8);
+	EXPECT_STREQ(ExactnessName(frames.exactness.length), "estimated");
+	EXPECT_EQ(frames.duration, 320000);
+	EXPECT_STREQ(ExactnessName(frames.exactness.duration), "exact");
+}
 
 // Every container the README's table names has a fixture above.
 TEST(ExactnessCoverage, EveryReadmeRowHasAFixture)

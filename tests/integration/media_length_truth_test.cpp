@@ -60,6 +60,13 @@ const LengthTruth kLengthTruths[] = {
 	{"asf-wmv2-one-frame.asf", 0, 1, 40000, "one frame; the header's play time less preroll"},
 	// Interlaced frame pictures (MBAFF): a frame each, not a field.
 	{"ts-h264-mbaff-64x64-25-tff.ts", 0, 25, 1000000, "25 frames at 25 a second"},
+	// HEVC coded as fields: two field pictures, each a packet, make a frame, whatever count
+	// of pictures the container states.
+	{"ts-hevc-fields-64x48-25-tff.ts", 0, 8, 320000, "16 fields, 8 frames at 25 a second"},
+	{"mkv-hevc-fields-64x48-25-tff.mkv", 0, 8, 320000, "the tag's 16 pictures are fields"},
+	{"mkv-hevc-fields-64x48-25-bff.mkv", 0, 8, 320000, "the tag's 16 pictures are fields"},
+	{"mp4-hevc-fields-64x48-25-tff.mp4", 0, 8, 320000, "the sample table's 16 samples are fields"},
+	{"mp4-hevc-fields-64x48-25-bff.mp4", 0, 8, 320000, "the sample table's 16 samples are fields"},
 };
 
 class LengthTruthTest : public ::testing::TestWithParam<LengthTruth> {};
@@ -92,6 +99,23 @@ TEST(FrameRateTest, NeverAContainersClock)
 	const std::string track = TrackSection(ReportFile(Fixture("asf-wmv2-25-wmav2-22050.asf")), 0);
 	EXPECT_EQ(ValueOf(track, kStoredEncodedVideo + "field rate"), "25.000000");
 	EXPECT_EQ(ValueOf(track, kDecodedVideo + "field rate"), "25.000000");
+}
+
+// A field-coded stream's stated rate is its pictures', the fields': the frames come at half
+// of it, and the field rate is no double of that.
+TEST(FrameRateTest, FieldPicturesAreHalfAFrame)
+{
+	for (const char* file : {"ts-hevc-fields-64x48-25-tff.ts", "mkv-hevc-fields-64x48-25-tff.mkv",
+			 "mp4-hevc-fields-64x48-25-tff.mp4"}) {
+		SCOPED_TRACE(file);
+		const std::string track = TrackSection(ReportFile(Fixture(file)), 0);
+		EXPECT_EQ(ValueOf(track, kStoredEncodedVideo + "field rate"), "50.000000");
+		EXPECT_EQ(ValueOf(track, kDecodedVideo + "field rate"), "50.000000");
+		EXPECT_EQ(NumberOf(track, kDecodedVideo + "interlace"), 2);
+		// A frame is two 24-line fields.
+		EXPECT_EQ(NumberOf(track, kStoredEncodedVideo + kDisplay + "line count"), 48);
+		EXPECT_EQ(NumberOf(track, kDecodedVideo + kDisplay + "line count"), 48);
+	}
 }
 
 }  // namespace

@@ -75,6 +75,16 @@ const VideoTruth kVideoTruths[] = {
 	// H.264 coded interlaced (MBAFF): the parser tells the scan type; frames stay frames.
 	{"ts-h264-mbaff-64x64-25-tff.ts", 0, false, "50.000000", 2, 64, 64, 1, 1, "YCbCr420", 64,
 		kTopFieldFirst, 25, 0, 1000000, 0, "h264"},
+	// HEVC coded as fields: a frame is two field pictures of 24 lines each, at 50 fields a
+	// second; the first field says which leads.
+	{"mkv-hevc-fields-64x48-25-tff.mkv", 0, false, "50.000000", 2, 64, 48, 1, 1, "YCbCr420", 64,
+		kTopFieldFirst, 8, 0, 320000, 0, "hevc"},
+	{"mkv-hevc-fields-64x48-25-bff.mkv", 0, false, "50.000000", 2, 64, 48, 1, 1, "YCbCr420", 64,
+		kBottomFieldFirst, 8, 0, 320000, 0, "hevc"},
+	{"mp4-hevc-fields-64x48-25-tff.mp4", 0, false, "50.000000", 2, 64, 48, 1, 1, "YCbCr420", 64,
+		kTopFieldFirst, 8, 0, 320000, 0, "hevc"},
+	{"mp4-hevc-fields-64x48-25-bff.mp4", 0, false, "50.000000", 2, 64, 48, 1, 1, "YCbCr420", 64,
+		kBottomFieldFirst, 8, 0, 320000, 0, "hevc"},
 	// Its frame-count tag does not convert to a count: the length is as if it had none.
 	{"mkv-mpeg4-64x48-25-frame-count-overflow.mkv", 0, false, "25.000000", 1, 64, 48, 1, 1,
 		"YCbCr420", 64, {}, 25, 0, 1000000, 0, "mpeg4"},
