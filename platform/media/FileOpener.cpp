@@ -1,5 +1,6 @@
 #include "media/FileOpener.h"
 
+#include <fcntl.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -104,57 +105,149 @@ OpenedFile Failed(status_t status, std::string* reason = nullptr, std::string wh
 
 namespace {
 
+// A kept opener, or a new one with `*program` its path; none, with `*status` and `*reason`,
+// while earlier ones are stuck or when it cannot start.
+Opener ReadyOpener(std::string* program, status_t* status, std::string* reason)
+{
+	Opener opener = TakeIdle();
+	*program = opener.process ? std::string() : OpenerPath();
+	if (opener.process)
+		return opener;
+	const auto fault = [&](const std::string& what) {
+		*status = kStatusNotInstalled;
+		if (reason != nullptr)
+			*reason = "installation fault: " + what;
+		return Opener();
+	};
+	if (ChildProcess::Stuck(ChildProcess::Kind::Opener) >= kMostStuckOpeners) {
+		*status = kStatusStuck;
+		if (reason != nullptr)
+			*reason = "the opening of an earlier file is still stuck in the system";
+		return {};
+	}
+	if (program->empty() || program->front() != '/')
+		return fault("the opener's path " + *program + " is not absolute");
+	int error = 0;
+	opener.process = ChildProcess::StartWithChannel(*program, ChildProcess::Kind::Opener, &opener.channel, &error);
+	if (!opener.process)
+		return fault("cannot start the opener " + *program + " (" + std::strerror(error) + ")");
+	return opener;
+}
+
+// The status for an exchange with an opener that did not end in Done, or for an answer not
+// an opener's. The opener is then dropped, killed if it still runs.
+status_t Unanswered(wire::Outcome outcome, const std::string& program, std::string* reason)
+{
+	switch (outcome) {
+		case wire::Outcome::TimedOut:
+			return kStatusTimedOut;
+		case wire::Outcome::Cancelled:
+			return kStatusCancelled;
+		default:
+			// A kept one that went wrong since is the opener's own trouble, not the file's.
+			if (program.empty())
+				return EIO;
+			if (reason != nullptr)
+				*reason = "installation fault: the opener " + program + " did not answer as an opener";
+			return kStatusNotInstalled;
+	}
+}
+
+// What no open would take, said as the system would say it; B_OK for any other path.
+status_t RefusedPath(const std::string& path)
+{
+	if (path.size() > wire::kMaxPath)
+		return ENAMETOOLONG;
+	if (path.empty() || path.find('\0') != std::string::npos)
+		return ENOENT;
+	return B_OK;
+}
+
 // The opener's answer for `path`: the file opened, or only looked at.
 OpenedFile AskOpener(const std::string& path, bool lookOnly, const wire::Wait& wait, std::string* reason)
 {
-	// What no open would take, said as the system would say it.
-	if (path.size() > wire::kMaxPath)
-		return Failed(ENAMETOOLONG);
-	if (path.empty() || path.find('\0') != std::string::npos)
-		return Failed(ENOENT);
-
-	Opener opener = TakeIdle();
-	const std::string program = opener.process ? std::string() : OpenerPath();
-	const auto fault = [&](const std::string& what) {
-		return Failed(kStatusNotInstalled, reason, "installation fault: " + what);
-	};
-	if (!opener.process) {
-		if (ChildProcess::Stuck(ChildProcess::Kind::Opener) >= kMostStuckOpeners)
-			return Failed(kStatusStuck, reason, "the opening of an earlier file is still stuck in the system");
-		if (program.empty() || program.front() != '/')
-			return fault("the opener's path " + program + " is not absolute");
-		int error = 0;
-		opener.process = ChildProcess::StartWithChannel(program, ChildProcess::Kind::Opener, &opener.channel, &error);
-		if (!opener.process)
-			return fault("cannot start the opener " + program + " (" + std::strerror(error) + ")");
-	}
+	if (const status_t refused = RefusedPath(path); refused != B_OK)
+		return Failed(refused);
+	std::string program;
+	status_t status = B_OK;
+	Opener opener = ReadyOpener(&program, &status, reason);
+	if (!opener.process)
+		return Failed(status);
 
 	std::vector<uint8> message;
 	OpenedFile file;
-	wire::Outcome outcome = wire::Send(opener.channel.Get(), wire::EncodeOpen({path, lookOnly}), -1, wait);
+	const wire::Open open{path, lookOnly ? wire::Ask::Look : wire::Ask::Open, false};
+	wire::Outcome outcome = wire::Send(opener.channel.Get(), wire::EncodeOpen(open), -1, wait);
 	if (outcome == wire::Outcome::Done)
 		outcome = wire::Receive(opener.channel.Get(), wire::Kind::Opened, &message, &file.fd, wait);
-	switch (outcome) {
-		case wire::Outcome::Done:
-			break;
-		case wire::Outcome::TimedOut:
-			return Failed(kStatusTimedOut);
-		case wire::Outcome::Cancelled:
-			return Failed(kStatusCancelled);
-		default:
-			// A kept one that went wrong since is the opener's own trouble, not the file's.
-			return program.empty() ? Failed(EIO) : fault("the opener " + program + " did not answer as an opener");
-	}
+	if (outcome != wire::Outcome::Done)
+		return Failed(Unanswered(outcome, program, reason));
 	const auto opened = wire::DecodeOpened(message);
 	if (!opened || (opened->status == B_OK) != file.fd.IsValid())
-		return program.empty() ? Failed(EIO) : fault("the opener " + program + " did not answer as an opener");
+		return Failed(Unanswered(wire::Outcome::Malformed, program, reason));
 	file.status = opened->status;
 	file.size = opened->size;
 	Keep(std::move(opener));
 	return file;
 }
 
+wire::Wait StallWait(std::chrono::milliseconds stall)
+{
+	return wire::Wait{std::chrono::steady_clock::now() + stall};
+}
+
 }  // namespace
+
+status_t ListFolderApart(int parent, const std::string& name, bool throughLink, bool followLinks,
+	std::chrono::milliseconds stall, const std::function<bool(OpenedFolder&)>& opened,
+	const std::function<void(wire::FolderEntry&)>& take, std::string* reason)
+{
+	if (const status_t refused = RefusedPath(name); refused != B_OK)
+		return refused;
+	std::string program;
+	status_t status = B_OK;
+	Opener opener = ReadyOpener(&program, &status, reason);
+	if (!opener.process)
+		return status;
+	const wire::Open open{name, wire::Ask::ListFolder, throughLink, followLinks};
+	std::vector<uint8> message;
+	OpenedFolder folder;
+	wire::Outcome outcome
+		= wire::Send(opener.channel.Get(), wire::EncodeOpen(open), parent == AT_FDCWD ? -1 : parent, StallWait(stall));
+	if (outcome == wire::Outcome::Done)
+		outcome = wire::Receive(opener.channel.Get(), wire::Kind::Folder, &message, &folder.fd, StallWait(stall));
+	if (outcome != wire::Outcome::Done)
+		return Unanswered(outcome, program, reason);
+	const auto answer = wire::DecodeFolderOpened(message);
+	if (!answer || (answer->status == B_OK) != folder.fd.IsValid())
+		return Unanswered(wire::Outcome::Malformed, program, reason);
+	if (answer->status != B_OK) {
+		Keep(std::move(opener));
+		return answer->status;
+	}
+	folder.status = B_OK;
+	folder.device = static_cast<dev_t>(answer->device);
+	folder.inode = static_cast<ino_t>(answer->inode);
+	// A folder not wanted still has its listing come: it is let pass.
+	const bool wanted = opened(folder);
+	// Each part is waited for from the last: a long listing goes on while it makes progress.
+	for (;;) {
+		outcome = wire::Receive(opener.channel.Get(), wire::Kind::Entries, &message, nullptr, StallWait(stall));
+		if (outcome != wire::Outcome::Done)
+			return wanted ? Unanswered(outcome, program, reason) : B_OK;
+		auto part = wire::DecodeEntries(message);
+		if (!part)
+			return wanted ? Unanswered(wire::Outcome::Malformed, program, reason) : B_OK;
+		for (wire::FolderEntry& entry : part->entries) {
+			if (wanted)
+				take(entry);
+		}
+		if (part->last) {
+			Keep(std::move(opener));
+			return wanted ? part->status : B_OK;
+		}
+	}
+}
 
 OpenedFile OpenMediaFileApart(const std::string& path, const wire::Wait& wait, std::string* reason)
 {

@@ -8,7 +8,10 @@
 // are kept for later files. Any thread.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "media/FileOpening.h"
@@ -34,6 +37,27 @@ std::string StartOpeners(size_t count);
 // look at it could wait on a stalled mount for as long as the mount holds it. A path whose
 // lookup does not end by then is taken for no folder (its report then says what it is).
 bool IsFolderApart(const std::string& path, std::chrono::milliseconds limit);
+
+// A folder of a walk, opened by an opener.
+struct OpenedFolder {
+	status_t status = B_NO_INIT;
+	UniqueFd fd;  // when B_OK
+	dev_t device = 0;
+	ino_t inode = 0;
+};
+
+// `name` opened as a folder of a walk from the folder `parent` (AT_FDCWD: the working
+// directory), through a symbolic link in its place only when `throughLink`, and listed:
+// `opened` is handed the folder (its status the open's) and says whether to list it; its
+// regular files and folders then go part by part to `take` (the caller holds one part at a
+// time), symbolic links taken as what they lead to when `followLinks`, else left out.
+// Through an opener: a stalled mount may hold the open or the listing. It waits for the
+// opener's next sign of progress no longer than `stall` (kStatusTimedOut), and fails with
+// kStatusStuck and kStatusNotInstalled as opens do, with `*reason`. B_OK, or why the open
+// or the listing failed (after the entries taken).
+status_t ListFolderApart(int parent, const std::string& name, bool throughLink, bool followLinks,
+	std::chrono::milliseconds stall, const std::function<bool(OpenedFolder&)>& opened,
+	const std::function<void(wire::FolderEntry&)>& take, std::string* reason);
 
 // The opener that OpenMediaFileApart starts: vantora-opener beside the helper that the
 // default reader starts (InstalledHelperPath).

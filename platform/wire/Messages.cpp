@@ -15,6 +15,8 @@ constexpr uint32 kMagic[] = {
 	0x534e4156,  // "VANS"
 	0x4e504f56,  // "VOPN"
 	0x44504f56,  // "VOPD"
+	0x444c4656,  // "VFLD"
+	0x544e4556,  // "VENT"
 };
 
 static_assert(std::is_trivially_copyable_v<media_format>);
@@ -306,7 +308,9 @@ std::string EncodeOpen(const Open& open)
 {
 	Writer out(Kind::Open);
 	out.PutText(open.path);
-	out.PutFlag(open.lookOnly);
+	out.Put(open.ask);
+	out.PutFlag(open.throughLink);
+	out.PutFlag(open.followLinks);
 	return out.Finish();
 }
 
@@ -326,10 +330,75 @@ std::optional<Open> DecodeOpen(std::span<const uint8> message)
 	Reader in(*body);
 	Open open;
 	open.path = in.GetText(kMaxPath);
-	open.lookOnly = in.GetFlag();
-	if (!in.Ok() || !in.AtEnd() || open.path.empty())
+	open.ask = in.Get<Ask>();
+	open.throughLink = in.GetFlag();
+	open.followLinks = in.GetFlag();
+	if (!in.Ok() || !in.AtEnd() || open.ask > kLastAsk || open.path.empty())
 		return std::nullopt;
 	return open;
+}
+
+std::string EncodeFolderOpened(const FolderOpened& folder)
+{
+	Writer out(Kind::Folder);
+	out.Put(folder.status);
+	out.Put(folder.device);
+	out.Put(folder.inode);
+	return out.Finish();
+}
+
+std::optional<FolderOpened> DecodeFolderOpened(std::span<const uint8> message)
+{
+	const auto body = BodyOf(message, Kind::Folder);
+	if (!body)
+		return std::nullopt;
+	Reader in(*body);
+	FolderOpened folder;
+	folder.status = in.GetStatus();
+	folder.device = in.Get<uint64>();
+	folder.inode = in.Get<uint64>();
+	if (!in.Ok() || !in.AtEnd())
+		return std::nullopt;
+	return folder;
+}
+
+std::string EncodeEntries(const Entries& entries)
+{
+	Writer out(Kind::Entries);
+	out.PutFlag(entries.last);
+	out.Put(entries.status);
+	out.Put(static_cast<uint32>(entries.entries.size()));
+	for (const FolderEntry& entry : entries.entries) {
+		out.PutText(entry.name);
+		out.PutFlag(entry.folder);
+	}
+	return out.Finish();
+}
+
+std::optional<Entries> DecodeEntries(std::span<const uint8> message)
+{
+	const auto body = BodyOf(message, Kind::Entries);
+	if (!body)
+		return std::nullopt;
+	Reader in(*body);
+	Entries entries;
+	entries.last = in.GetFlag();
+	entries.status = in.GetStatus();
+	const auto count = in.Get<uint32>();
+	if (!in.Ok() || count > kMaxEntries || (entries.status != B_OK && !entries.last))
+		return std::nullopt;
+	entries.entries.reserve(count);
+	for (uint32 i = 0; in.Ok() && i < count; ++i) {
+		FolderEntry entry;
+		entry.name = in.GetText(kMaxName);
+		entry.folder = in.GetFlag();
+		if (entry.name.empty() || entry.name == "." || entry.name == ".." || entry.name.find('/') != std::string::npos)
+			in.Fail();
+		entries.entries.push_back(std::move(entry));
+	}
+	if (!in.Ok() || !in.AtEnd())
+		return std::nullopt;
+	return entries;
 }
 
 std::optional<Opened> DecodeOpened(std::span<const uint8> message)

@@ -5,10 +5,16 @@
 //            dropped file's leaf name (for extension hints) and its size
 //   answer   helper to caller: every record of the report (MediaRecords)
 // and, between the caller and the opener (the process that opens dropped files for it):
-//   open     caller to opener: the path of a dropped file, and whether only to look at it
+//   open     caller to opener: the path of a dropped file, and whether only to look at it;
+//            or, for a walk, a folder to open and list (its name, with the descriptor of
+//            the folder it is in attached, if any)
 //   opened   opener to caller: the open's status and the file's size, with the descriptor
 //            attached when it opened; for a look, EISDIR for a folder, ENOTDIR for anything
 //            else, or why it cannot be looked at
+//   folder   opener to caller: a folder's open status, device and inode, with its
+//            descriptor attached when it opened; the entries follow then
+//   entries  opener to caller: a part of a folder's listing (the regular files and folders
+//            in it), the last part with the listing's status
 // Each message is a header (magic, version, body length) and its body. The caller trusts
 // nothing in an answer: the decoder checks the version, bounds every length and count,
 // checks every status and flag, every text field's termination, and that nothing trails.
@@ -20,13 +26,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "kit/SupportDefs.h"
 #include "media/MediaRecords.h"
 
 namespace wire {
 
-constexpr uint32 kVersion = 2;
+constexpr uint32 kVersion = 3;
 constexpr size_t kHeaderSize = 12;
 // A report line shows some 500 bytes of it.
 constexpr size_t kMaxCopyright = 64 * 1024;
@@ -36,7 +43,10 @@ constexpr size_t kMaxName = 255;
 constexpr size_t kMaxPath = 4095;
 constexpr size_t kMaxBody = 8 * 1024 * 1024;
 
-enum class Kind : uint32 { Ready, Request, Answer, Open, Opened };
+enum class Kind : uint32 { Ready, Request, Answer, Open, Opened, Folder, Entries };
+
+// The most entries a part of a listing carries: a part stays far below kMaxBody.
+constexpr size_t kMaxEntries = 1024;
 
 // The helper's channel to the caller: its only descriptor when it starts.
 constexpr int kChannel = 3;
@@ -76,15 +86,48 @@ struct Opened {
 	int64 size = 0;
 };
 
+// What the opener is asked to do with a path.
+enum class Ask : uint8 {
+	Open,        // open the dropped file
+	Look,        // whether it is a folder, opening nothing
+	ListFolder,  // open it as a folder of a walk, from the descriptor attached (none: as a
+	             // path), and list it
+};
+constexpr Ask kLastAsk = Ask::ListFolder;
+
 struct Open {
 	std::string path;
-	bool lookOnly = false;  // whether it is a folder, opening nothing
+	Ask ask = Ask::Open;
+	bool throughLink = false;  // ListFolder: open the folder through a link in its place
+	bool followLinks = false;  // ListFolder: links in it taken as what they lead to, else left out
+};
+
+struct FolderOpened {
+	status_t status = B_NO_INIT;
+	uint64 device = 0;
+	uint64 inode = 0;
+};
+
+struct FolderEntry {
+	std::string name;  // a leaf name: not empty, "." or "..", no '/', no NUL, at most kMaxName
+	bool folder = false;
+};
+
+struct Entries {
+	std::vector<FolderEntry> entries;  // at most kMaxEntries
+	bool last = false;
+	status_t status = B_OK;  // the listing's, in the last part; B_OK in the others
 };
 
 std::string EncodeOpen(const Open& open);
 std::string EncodeOpened(const Opened& opened);
 // A path of at most kMaxPath bytes with no NUL in it, or nothing.
 std::optional<Open> DecodeOpen(std::span<const uint8> message);
+std::string EncodeFolderOpened(const FolderOpened& folder);
+std::optional<FolderOpened> DecodeFolderOpened(std::span<const uint8> message);
+std::string EncodeEntries(const Entries& entries);
+// Entries within their bounds, each name a leaf name, or nothing.
+std::optional<Entries> DecodeEntries(std::span<const uint8> message);
 // A status in range and a size that is positive exactly when the status is B_OK, or nothing.
 std::optional<Opened> DecodeOpened(std::span<const uint8> message);
 

@@ -1,7 +1,8 @@
 // A stalled mount for the length of a test: the stalled-fuse file system (its lookups of
-// "stalled-lookup..." and its reads of "stalled-read.wav" never answered) mounted on a
-// directory of its own. Where this machine gives no FUSE (no /dev/fuse, no permission, or
-// the build had no libfuse3), Available() says why not. The server goes with the test, or
+// "stalled-lookup...", its reads of "stalled-read.wav" and its listings of "stalled-list"
+// and of "stalled-entries" never answered) mounted on a directory of its own. Where this
+// machine gives no FUSE (no /dev/fuse, no permission, or the build had no libfuse3),
+// Available() says why not. The server goes with the test, or
 // with the test's process; whatever waited on it then goes on.
 #pragma once
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "media/MediaRecords.h"
 #include "wire/Messages.h"
@@ -215,20 +217,110 @@ TEST(RequestName, IsTheLeafOfThePathWithinItsBound)
 
 // --- the opener's messages ---------------------------------------------------------------
 
-TEST(OpenMessage, CarriesAPathWithinItsBoundAndWhetherToLookOnly)
+TEST(OpenMessage, CarriesAPathWithinItsBoundAndWhatToDoWithIt)
 {
 	const std::string path = "/music/a b/song.flac";
-	for (const bool lookOnly : {false, true}) {
-		const auto decoded = wire::DecodeOpen(Bytes(wire::EncodeOpen({path, lookOnly})));
-		ASSERT_TRUE(decoded.has_value());
-		EXPECT_EQ(decoded->path, path);
-		EXPECT_EQ(decoded->lookOnly, lookOnly);
+	for (const wire::Ask ask : {wire::Ask::Open, wire::Ask::Look, wire::Ask::ListFolder}) {
+		for (const auto& [throughLink, followLinks] : {std::pair{false, false}, {true, false}, {false, true}}) {
+			const auto decoded = wire::DecodeOpen(Bytes(wire::EncodeOpen({path, ask, throughLink, followLinks})));
+			ASSERT_TRUE(decoded.has_value());
+			EXPECT_EQ(decoded->path, path);
+			EXPECT_EQ(decoded->ask, ask);
+			EXPECT_EQ(decoded->throughLink, throughLink);
+			EXPECT_EQ(decoded->followLinks, followLinks);
+		}
 	}
 	EXPECT_TRUE(wire::DecodeOpen(Bytes(wire::EncodeOpen({std::string(wire::kMaxPath, 'p')}))).has_value());
 	for (const std::string& refused : {std::string(), std::string(wire::kMaxPath + 1, 'p'), std::string("a\0b", 3)})
 		EXPECT_FALSE(wire::DecodeOpen(Bytes(wire::EncodeOpen({refused}))).has_value()) << refused.size();
+	std::string unknown = wire::EncodeOpen({path, wire::Ask::Look});
+	unknown[unknown.size() - 3] = static_cast<char>(static_cast<int>(wire::kLastAsk) + 1);
+	EXPECT_FALSE(wire::DecodeOpen(Bytes(unknown)).has_value());
+	unknown = wire::EncodeOpen({path, wire::Ask::ListFolder});
+	unknown.back() = 2;
+	EXPECT_FALSE(wire::DecodeOpen(Bytes(unknown)).has_value());
 	// Not to be taken for another kind.
 	EXPECT_FALSE(wire::DecodeOpen(Bytes(wire::EncodeRequest({"song.flac", 1}))).has_value());
+}
+
+TEST(FolderMessage, CarriesTheStatusAndWhichFolderItIs)
+{
+	const auto decoded = wire::DecodeFolderOpened(Bytes(wire::EncodeFolderOpened({B_OK, 2049, 1ull << 40})));
+	ASSERT_TRUE(decoded.has_value());
+	EXPECT_EQ(decoded->status, B_OK);
+	EXPECT_EQ(decoded->device, 2049u);
+	EXPECT_EQ(decoded->inode, 1ull << 40);
+	EXPECT_EQ(wire::DecodeFolderOpened(Bytes(wire::EncodeFolderOpened({ELOOP}))).value().status, ELOOP);
+	EXPECT_FALSE(wire::DecodeFolderOpened(Bytes(wire::EncodeFolderOpened({-1}))).has_value());
+	EXPECT_FALSE(wire::DecodeFolderOpened(Bytes(wire::EncodeOpened({ENOENT, 0}))).has_value());
+}
+
+struct EntriesCase {
+	const char* name;
+	wire::Entries entries;
+	bool accepted;
+};
+
+void PrintTo(const EntriesCase& value, std::ostream* out)
+{
+	*out << value.name;
+}
+
+wire::Entries Named(std::vector<std::string> names, bool last = false, status_t status = B_OK)
+{
+	wire::Entries entries;
+	for (std::string& name : names) {
+		const bool folder = name.size() % 2 == 0;
+		entries.entries.push_back({std::move(name), folder});
+	}
+	entries.last = last;
+	entries.status = status;
+	return entries;
+}
+
+const EntriesCase kEntriesCases[] = {
+	{"a part", Named({"a.wav", "b", std::string(wire::kMaxName, 'n')}), true},
+	{"the last part, empty", Named({}, true), true},
+	{"the last part, failed", Named({"a.wav"}, true, EIO), true},
+	{"a failure before the last part", Named({"a.wav"}, false, EIO), false},
+	{"as many as a part holds", Named(std::vector<std::string>(wire::kMaxEntries, "x")), true},
+	{"more than a part holds", Named(std::vector<std::string>(wire::kMaxEntries + 1, "x")), false},
+	{"an empty name", Named({"a", ""}), false},
+	{"the folder itself", Named({"."}), false},
+	{"its parent", Named({".."}), false},
+	{"a path", Named({"../a.wav"}), false},
+	{"a name past a leaf's bound", Named({std::string(wire::kMaxName + 1, 'n')}), false},
+	{"a NUL in a name", Named({std::string("a\0b", 3)}), false},
+};
+
+class EntriesMessage : public ::testing::TestWithParam<EntriesCase> {};
+
+TEST_P(EntriesMessage, CarriesLeafNamesWithinItsBounds)
+{
+	const EntriesCase& sent = GetParam();
+	const auto decoded = wire::DecodeEntries(Bytes(wire::EncodeEntries(sent.entries)));
+	ASSERT_EQ(decoded.has_value(), sent.accepted);
+	if (!decoded)
+		return;
+	EXPECT_EQ(decoded->last, sent.entries.last);
+	EXPECT_EQ(decoded->status, sent.entries.status);
+	ASSERT_EQ(decoded->entries.size(), sent.entries.entries.size());
+	for (size_t i = 0; i < decoded->entries.size(); ++i) {
+		EXPECT_EQ(decoded->entries[i].name, sent.entries.entries[i].name);
+		EXPECT_EQ(decoded->entries[i].folder, sent.entries.entries[i].folder);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, EntriesMessage, ::testing::ValuesIn(kEntriesCases));
+
+TEST(EntriesMessage, IsRefusedCutOrTrailed)
+{
+	const std::string whole = wire::EncodeEntries(Named({"a.wav", "b"}, true));
+	EXPECT_FALSE(wire::DecodeEntries(Bytes(whole.substr(0, whole.size() - 1))).has_value());
+	EXPECT_FALSE(wire::DecodeEntries(Bytes(whole + std::string(1, '\0'))).has_value());
+	std::string flag = whole;
+	flag.back() = 2;
+	EXPECT_FALSE(wire::DecodeEntries(Bytes(flag)).has_value());
 }
 
 struct OpenedCase {

@@ -1,6 +1,5 @@
 #include "Inputs.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -22,23 +21,16 @@ Input Problem(const std::string& path, const std::string& what, bool failed)
 	return {{}, "vantora-report: " + PrintableText(path) + ": " + what + "\n", failed};
 }
 
-Input Unreadable(const std::string& path, const char* kind, int error)
+// With `why` when the openers said why (stuck, or a broken installation).
+Input Unreadable(const std::string& path, const char* kind, int error, const std::string& why = {})
 {
-	return Problem(path, std::string("cannot read the ") + kind + " (" + std::strerror(error) + ")", true);
+	const std::string reason = why.empty() ? std::strerror(error) : why;
+	return Problem(path, std::string("cannot read the ") + kind + " (" + reason + ")", true);
 }
 
 std::string Join(const std::string& folder, const std::string& name)
 {
 	return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-enum class Kind { File, Folder, Other };
-
-Kind KindOf(mode_t mode)
-{
-	if (S_ISREG(mode))
-		return Kind::File;
-	return S_ISDIR(mode) ? Kind::Folder : Kind::Other;
 }
 
 }  // namespace
@@ -123,68 +115,42 @@ std::optional<Input> Inputs::Named(const std::string& path)
 	return EnterFolder(AT_FDCWD, path, path);
 }
 
+// A folder whose opening or listing makes no progress for this long is held by a stalled
+// mount: the walk goes on without it, as a report gives up on a file then.
+constexpr auto kFolderStall = kAnswerDeadline;
+
 std::optional<Input> Inputs::EnterFolder(int parent, const std::string& name, const std::string& path)
 {
 	// A folder found in a walk is opened as the folder it was listed as, never through a
-	// link put in its place since, unless links are followed.
+	// link put in its place since, unless links are followed. The opener opens and lists
+	// it: a stalled mount holds the opener then, never this process.
 	const bool inWalk = parent != AT_FDCWD;
-	const int noFollow = inWalk && !fFollowLinks ? O_NOFOLLOW : 0;
-	UniqueFd fd(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow));
-	if (!fd.IsValid())
-		return Unreadable(path, "folder", errno);
-	struct stat info {};
-	if (fstat(fd.Get(), &info) != 0)
-		return Unreadable(path, "folder", errno);
-	for (const Folder& outer : fFolders) {
-		if (outer.device == info.st_dev && outer.inode == info.st_ino)
-			return Problem(path, "leads back to a folder being walked; not walked again", false);
-	}
-
-	// The listing reads through a descriptor of its own; `fd` stays for what lies below.
-	const int listing = fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0);
-	DIR* directory = listing >= 0 ? fdopendir(listing) : nullptr;
-	if (directory == nullptr) {
-		const int error = errno;
-		if (listing >= 0)
-			close(listing);
-		return Unreadable(path, "folder", error);
-	}
-	Folder folder{std::move(fd), path, info.st_dev, info.st_ino, {}, 0};
-	errno = 0;
-	while (const dirent* found = readdir(directory)) {
-		const std::string entryName = found->d_name;
-		if (entryName == "." || entryName == "..")
-			continue;
-		Kind kind = Kind::Other;
-		bool link = found->d_type == DT_LNK;
-		if (found->d_type == DT_REG)
-			kind = Kind::File;
-		else if (found->d_type == DT_DIR)
-			kind = Kind::Folder;
-		else if (found->d_type == DT_UNKNOWN) {
-			struct stat entry {};
-			if (fstatat(folder.fd.Get(), found->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0) {
-				link = S_ISLNK(entry.st_mode);
-				kind = KindOf(entry.st_mode);
+	std::optional<Folder> folder;
+	std::optional<Input> loop;
+	std::string why;
+	const status_t status = ListFolderApart(parent, name, !inWalk || fFollowLinks, fFollowLinks, kFolderStall,
+		[&](OpenedFolder& opened) {
+			for (const Folder& outer : fFolders) {
+				if (outer.device == opened.device && outer.inode == opened.inode) {
+					loop = Problem(path, "leads back to a folder being walked; not walked again", false);
+					return false;
+				}
 			}
-		}
-		if (link && fFollowLinks) {
-			struct stat target {};
-			kind = fstatat(folder.fd.Get(), found->d_name, &target, 0) == 0 ? KindOf(target.st_mode)
-																			: Kind::Other;
-		}
-		if (kind != Kind::Other)
-			folder.entries.push_back({kind == Kind::Folder ? entryName + "/" : entryName, kind == Kind::Folder});
-		errno = 0;
-	}
-	const int error = errno;
-	closedir(directory);
-	if (error != 0)
-		return Unreadable(path, "folder", error);
+			folder.emplace(Folder{std::move(opened.fd), path, opened.device, opened.inode, {}, 0});
+			return true;
+		},
+		[&folder](wire::FolderEntry& entry) {
+			folder->entries.push_back({entry.folder ? entry.name + "/" : std::move(entry.name), entry.folder});
+		},
+		&why);
+	if (loop)
+		return loop;
+	if (status != B_OK)
+		return Unreadable(path, "folder", status, why);
 	// std::string compares bytes as unsigned values: byte order of the whole paths.
-	std::sort(folder.entries.begin(), folder.entries.end(),
+	std::sort(folder->entries.begin(), folder->entries.end(),
 		[](const Entry& a, const Entry& b) { return a.key < b.key; });
-	fFolders.push_back(std::move(folder));
+	fFolders.push_back(std::move(*folder));
 	return std::nullopt;
 }
 

@@ -1,9 +1,10 @@
 // The files to report, one at a time and in order: each FILE as given, each folder walked
 // (every regular file below it, in byte order of the paths), each list read. Lazy, so that
 // memory does not grow with the number of files: a walk holds the names of the folders it
-// is in, a list one name. Only the folders walked and the lists are opened here, never a
-// file (the reader opens those, and tells a named folder from a file: NamesAFolder);
-// symbolic links inside a walk are left out unless followed.
+// is in, a list one name. Only the folders walked and the lists are opened, never a file
+// (the reader opens those, and tells a named folder from a file: NamesAFolder); the folders
+// are opened and listed by an opener (media/FileOpener.h), which a stalled mount may hold
+// but never this process. Symbolic links inside a walk are left out unless followed.
 // Used by one thread at a time.
 #pragma once
 
