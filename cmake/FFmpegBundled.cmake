@@ -1,8 +1,9 @@
 # The bundled FFmpeg: Debian's own ffmpeg source package (the version the system's apt
-# offers, Debian's patches and security fixes applied), fetched and checked by apt and
-# dpkg-source, configured for reading only, built static and position-independent. Its one
-# outside library of our own building, libopenmpt (tracker modules), comes the same way
-# from Debian's libopenmpt source package and is linked into it statically.
+# offers, Debian's patches and security fixes applied, then ours in cmake/ffmpeg/patches),
+# fetched and checked by apt and dpkg-source, configured for reading only, built static and
+# position-independent. Its one outside library of our own building, libopenmpt (tracker
+# modules), comes the same way from Debian's libopenmpt source package and is linked into
+# it statically.
 #
 # Built at configure time, once per configuration, into a cache that every build tree of
 # this checkout shares (plain, sanitizers, threads): a folder keyed on the source package,
@@ -24,6 +25,7 @@ set(VANTORA_OPENMPT_VERSION "" CACHE STRING
 
 find_program(VANTORA_MAKE NAMES gmake make REQUIRED)
 find_program(VANTORA_DPKG_SOURCE dpkg-source REQUIRED)
+find_program(VANTORA_PATCH patch REQUIRED)
 find_package(Threads REQUIRED)
 
 # Demuxers left out of the build. They read other files or the network by design
@@ -177,6 +179,43 @@ function(_vantora_debian_source package version local_dsc root tree_out dsc_out)
   file(GLOB _dsc "${_root}/*.dsc")
   set(${tree_out} "${_root}/tree" PARENT_SCOPE)
   set(${dsc_out} "${_dsc}" PARENT_SCOPE)
+endfunction()
+
+# <tree> with our own patches (cmake/ffmpeg/patches/*.patch) applied, in a copy of its own
+# under <root> named by what the patches hold; <tree> itself, as Debian made it, is left
+# for the builds that take it as it is. Sets <out> to the tree to build, <sums> to the
+# patches' checksums.
+function(_vantora_patched_tree tree root out sums)
+  file(GLOB _patches "${PROJECT_SOURCE_DIR}/cmake/ffmpeg/patches/*.patch")
+  list(SORT _patches)
+  set(_sums "")
+  foreach(_patch IN LISTS _patches)
+    file(SHA256 "${_patch}" _sum)
+    list(APPEND _sums "${_sum}")
+  endforeach()
+  if(NOT _patches)
+    set(${out} "${tree}" PARENT_SCOPE)
+    set(${sums} "" PARENT_SCOPE)
+    return()
+  endif()
+  string(SHA256 _key "${tree};${_sums}")
+  string(SUBSTRING "${_key}" 0 16 _key)
+  set(_root "${root}-patched-${_key}")
+  _vantora_ffmpeg_lock("${_root}.lock")
+  if(NOT EXISTS "${_root}/patched")
+    file(REMOVE_RECURSE "${_root}")
+    file(MAKE_DIRECTORY "${_root}")
+    _vantora_ffmpeg_step("Copying ${tree}" "${_root}/copy.log"
+      ${CMAKE_COMMAND} -E copy_directory "${tree}" "${_root}/tree")
+    foreach(_patch IN LISTS _patches)
+      get_filename_component(_name "${_patch}" NAME)
+      _vantora_ffmpeg_step("Applying ${_name}" "${_root}/${_name}.log"
+        ${VANTORA_PATCH} -p1 --forward --batch -d "${_root}/tree" -i "${_patch}")
+    endforeach()
+    file(WRITE "${_root}/patched" "${_sums}\n")
+  endif()
+  set(${out} "${_root}/tree" PARENT_SCOPE)
+  set(${sums} "${_sums}" PARENT_SCOPE)
 endfunction()
 
 # Configures, builds and installs libopenmpt into <dir>/install unless a finished build is
@@ -352,9 +391,10 @@ string(REGEX REPLACE "^([0-9]+:)?([^-]+)(-.*)?$" "\\2" VANTORA_FFMPEG_UPSTREAM_V
   "${VANTORA_FFMPEG_DEBIAN_VERSION}")
 
 _vantora_debian_source(ffmpeg "${VANTORA_FFMPEG_DEBIAN_VERSION}" "${VANTORA_FFMPEG_SOURCE}"
-  "${VANTORA_FFMPEG_CACHE}/source" _ffmpeg_tree _ffmpeg_dsc)
+  "${VANTORA_FFMPEG_CACHE}/source" _ffmpeg_debian_tree _ffmpeg_dsc)
+_vantora_patched_tree("${_ffmpeg_debian_tree}" "${_ffmpeg_debian_tree}" _ffmpeg_tree _ffmpeg_patch_sums)
 file(SHA256 "${_ffmpeg_dsc}" _ffmpeg_dsc_sum)
-string(SHA256 _ffmpeg_key "${_ffmpeg_dsc_sum};${_ffmpeg_configure};${VANTORA_OPENMPT_BUILD_DIR};${CMAKE_C_COMPILER_ID};${CMAKE_C_COMPILER_VERSION}")
+string(SHA256 _ffmpeg_key "${_ffmpeg_dsc_sum};${_ffmpeg_patch_sums};${_ffmpeg_configure};${VANTORA_OPENMPT_BUILD_DIR};${CMAKE_C_COMPILER_ID};${CMAKE_C_COMPILER_VERSION}")
 string(SUBSTRING "${_ffmpeg_key}" 0 16 _ffmpeg_key)
 string(REGEX REPLACE "^[0-9]+:" "" _ffmpeg_dir "${VANTORA_FFMPEG_DEBIAN_VERSION}")
 set(VANTORA_FFMPEG_BUILD_DIR "${VANTORA_FFMPEG_CACHE}/${_ffmpeg_dir}-${_ffmpeg_key}")
