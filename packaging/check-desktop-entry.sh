@@ -14,7 +14,7 @@ rc=$?
 [ "$rc" -eq 0 ] || fail "desktop-file-validate exits $rc"
 [ -z "$out" ] || fail "desktop-file-validate says:"$'\n'"$out"
 
-# The main categories of the Desktop Menu Specification.
+# The freedesktop.org menus' main categories.
 main="AudioVideo Audio Video Development Education Game Graphics Network Office Science Settings System Utility"
 categories=$(sed -n 's/^Categories=//p' "$file")
 [ -n "$categories" ] || fail "no Categories"

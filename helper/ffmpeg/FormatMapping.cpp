@@ -137,7 +137,7 @@ constexpr MappingRow<AVFieldOrder, FieldLayout> kFieldOrders[] = {
 // aspect: FFmpeg reads none from it), Intel Indeo 2 to 5, and the lossless and palette
 // codecs of screen and still pictures (QuickTime Animation, Graphics and Video, Cinepak,
 // Microsoft Video 1 and RLE, ...). JPEG's JFIF header defaults to square (density 1:1);
-// a Theora header's 0:0 means square by the Theora specification.
+// a Theora header's 0:0 means square, as Theora defines it.
 // Codecs whose headers state an aspect (MPEG-1/2/4, H.263's 12:11, H.264, DV) are not
 // here: where such a stream leaves it unspecified, it is unknown.
 constexpr AVCodecID kSquarePixelCodecs[] = {
