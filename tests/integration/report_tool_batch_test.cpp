@@ -31,6 +31,17 @@ using Clock = std::chrono::steady_clock;
 // The reader's own deadline for an answer.
 constexpr auto kAnswerDeadline = std::chrono::seconds(6);
 
+// In a forked child: becomes `program` with `args`, or ends with 127.
+[[noreturn]] void ExecProgram(const std::string& program, const std::vector<std::string>& args)
+{
+	std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+	for (const auto& arg : args)
+		argv.push_back(const_cast<char*>(arg.c_str()));
+	argv.push_back(nullptr);
+	execv(argv[0], argv.data());
+	_exit(127);
+}
+
 std::vector<fs::path> MediaFixtures()
 {
 	std::vector<fs::path> files;
@@ -240,12 +251,7 @@ TEST_F(ReportBatch, SignalEndsEveryHelperAndExitsWithIt)
 			const int null = open("/dev/null", O_RDWR);
 			dup2(null, 1);
 			dup2(null, 2);
-			std::vector<char*> argv = {const_cast<char*>(tool.c_str())};
-			for (const auto& arg : *c.args)
-				argv.push_back(const_cast<char*>(arg.c_str()));
-			argv.push_back(nullptr);
-			execv(argv[0], argv.data());
-			_exit(127);
+			ExecProgram(tool, *c.args);
 		}
 		ASSERT_GT(pid, 0);
 		// Its four helpers, started before the first file; then a moment for the requests.
@@ -291,12 +297,7 @@ TEST_F(ReportBatch, ClosedPipeEndsTheRunAndLeavesNoHelper)
 		dup2(pipeEnds[1], 1);
 		dup2(null, 2);
 		close(pipeEnds[0]);
-		std::vector<char*> argv = {const_cast<char*>(tool.c_str())};
-		for (const auto& arg : args)
-			argv.push_back(const_cast<char*>(arg.c_str()));
-		argv.push_back(nullptr);
-		execv(argv[0], argv.data());
-		_exit(127);
+		ExecProgram(tool, args);
 	}
 	close(pipeEnds[1]);
 	char line[256];
@@ -337,12 +338,7 @@ Peaks RunSampled(const std::vector<std::string>& args)
 		const int null = open("/dev/null", O_RDWR);
 		dup2(null, 1);
 		dup2(null, 2);
-		std::vector<char*> argv = {const_cast<char*>(VANTORA_REPORT_TOOL)};
-		for (const auto& arg : args)
-			argv.push_back(const_cast<char*>(arg.c_str()));
-		argv.push_back(nullptr);
-		execv(argv[0], argv.data());
-		_exit(127);
+		ExecProgram(VANTORA_REPORT_TOOL, args);
 	}
 	const fs::path proc = "/proc/" + std::to_string(pid);
 	int status = 0;
@@ -433,12 +429,7 @@ TEST_F(ReportBatch, ProgressShowsOnATerminalOnly)
 		dup2(file, 1);
 		dup2(side, 2);
 		close(terminal);
-		std::vector<char*> argv = {const_cast<char*>(VANTORA_REPORT_TOOL)};
-		for (const auto& arg : args)
-			argv.push_back(const_cast<char*>(arg.c_str()));
-		argv.push_back(nullptr);
-		execv(argv[0], argv.data());
-		_exit(127);
+		ExecProgram(VANTORA_REPORT_TOOL, args);
 	}
 	close(side);
 	std::string shown;
